@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "app/MerlaMain.h"
-#include "app/base/SysConfig.h"
+#include "base/SysConfig.h"
 #include "toolkit/Toolkit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/MerlaMenuTray.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "toolkit/MxMiMenuMoveToSub.h"
 
 #include <algorithm>

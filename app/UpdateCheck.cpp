@@ -3,8 +3,8 @@
 #include "app/HttpDownload.h"
 #include "app/Product.h"
 #include "app/UpdateDescriptor.h"
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <shellapi.h>
 

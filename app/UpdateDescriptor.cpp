@@ -1,6 +1,6 @@
 #include "app/UpdateDescriptor.h"
 
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <cwchar>
 

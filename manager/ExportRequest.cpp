@@ -1,7 +1,7 @@
 #include "manager/ExportRequest.h"
 
 #include "toolkit/FileDialogs.h"
-#include "app/base/NoteRegistries.h"
+#include "base/NoteRegistries.h"
 #include "manager/MerlaExportMsg.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaItem.h"
@@ -14,8 +14,8 @@
 #include "richtext/RtfFileWriter.h"
 #include "store/NoteRecord.h"
 #include "store/NoteStore.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/MerlaMessageBox.h"
 
 #include <commdlg.h>

@@ -10,7 +10,7 @@
 //   thread: progress (i + 1, n + 2) -> ask note i -> ... -> progress (n + 1, n + 2) -> write
 //           -> progress (n + 2, n + 2), which closes the dialog with OK
 #include "manager/MxMiMenuExport.h"
-#include "store/xml/FileHandle.h"
+#include "base/xml/FileHandle.h"
 
 #include <windows.h>
 

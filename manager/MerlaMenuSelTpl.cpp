@@ -1,7 +1,7 @@
 #include "manager/MerlaMenuSelTpl.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "store/GroupList.h"
 #include "store/TemplateStore.h"
 

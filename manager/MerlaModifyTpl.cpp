@@ -1,6 +1,6 @@
 #include "manager/MerlaModifyTpl.h"
 
-#include "app/base/UniqueStamp.h"
+#include "base/UniqueStamp.h"
 #include "note/PictureChoice.h"
 #include "store/NoteTemplate.h"
 #include "store/TemplateStore.h"

@@ -1,6 +1,6 @@
 #include "manager/MxMiItemMenu.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "manager/MxMiListNote.h"
 
-#include "app/base/NoteRegistries.h"
+#include "base/NoteRegistries.h"
 #include "note/MerlaItem.h"
 #include "note/NotePicture.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/MerlaMessageBox.h"
 
 #include <algorithm>

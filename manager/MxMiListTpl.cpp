@@ -1,6 +1,6 @@
 #include "manager/MxMiListTpl.h"
 
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 #include "manager/MerlaModifyTpl.h"
 #include "store/GroupList.h"
 #include "store/NoteTemplate.h"

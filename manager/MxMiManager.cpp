@@ -1,11 +1,11 @@
 #include "manager/MxMiManager.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/SysConfig.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaItem.h"
 #include "store/StoreEvents.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 namespace {
 

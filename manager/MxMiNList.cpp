@@ -1,6 +1,6 @@
 #include "manager/MxMiNList.h"
 
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 #include "note/NotePicture.h"
 #include "store/NoteRecord.h"
 

@@ -1,6 +1,6 @@
 #include "manager/MxMiNote.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "manager/ExportRequest.h"
 #include "manager/MxMiItemMenu.h"
 #include "manager/MxMiMenuExport.h"

@@ -1,11 +1,11 @@
 #include "manager/MxMiPage.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/SysConfig.h"
 #include "manager/MerlaNewNameGroup.h"
 #include "manager/MxMiItemMenu.h"
 #include "note/MerlaItem.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 #include "toolkit/MerlaMessageBox.h"
 
 #include <algorithm>

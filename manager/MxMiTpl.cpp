@@ -1,6 +1,6 @@
 #include "manager/MxMiTpl.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "manager/MxMiItemMenu.h"
 #include "note/MerlaItem.h"
 #include "note/PictureChoice.h"

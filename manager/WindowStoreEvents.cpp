@@ -1,6 +1,6 @@
 #include "manager/WindowStoreEvents.h"
 
-#include "app/base/NoteRegistries.h"
+#include "base/NoteRegistries.h"
 #include "note/MerlaItem.h"
 #include "toolkit/MerlaMessageBox.h"
 

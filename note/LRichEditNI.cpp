@@ -1,8 +1,8 @@
 #include "note/LRichEditNI.h"
 
 #include "toolkit/FileDialogs.h"
-#include "app/base/AppPaths.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/SysConfig.h"
 #include "note/LRichEditNIMenu.h"
 #include "note/MerlaFcbtFF.h"
 #include "note/MerlaItem.h"
@@ -16,8 +16,8 @@
 #include "settings/MerlaAddPwd.h"
 #include "settings/MerlaCheckEncrypt.h"
 #include "store/NoteRecord.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/MerlaMessageBox.h"
 #include "toolkit/UiLook.h"
 

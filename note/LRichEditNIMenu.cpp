@@ -1,7 +1,7 @@
 #include "note/LRichEditNIMenu.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaFcbtFF.h"
 

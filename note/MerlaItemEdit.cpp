@@ -1,8 +1,8 @@
 #include "note/MerlaItemEdit.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/SysConfig.h"
 #include "note/MerlaItem.h"
 #include "store/NoteRecord.h"
 #include "toolkit/LCaret.h"

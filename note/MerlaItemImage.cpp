@@ -1,7 +1,7 @@
 #include "note/MerlaItemImage.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/UniqueStamp.h"
+#include "base/AppPaths.h"
+#include "base/UniqueStamp.h"
 #include "note/MerlaItem.h"
 #include "note/PictureChoice.h"
 #include "store/NoteRecord.h"

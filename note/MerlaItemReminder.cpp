@@ -2,7 +2,7 @@
 // until the user stops it.
 #include "note/MerlaItem.h"
 
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 #include "note/MerlaMenuStopPrompt.h"
 #include "reminder/CPromptFile.h"
 #include "reminder/ReminderStopStamps.h"

@@ -1,6 +1,6 @@
 #include "note/MerlaMenuNote.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "note/MerlaItem.h"
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 #include "toolkit/MxMiMenuMoveToSub.h"

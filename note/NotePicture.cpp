@@ -1,12 +1,12 @@
 #include "note/NotePicture.h"
 
-#include "app/base/NoteRegistries.h"
+#include "base/NoteRegistries.h"
 #include "note/MerlaItem.h"
 #include "note/NoteRichContent.h"
 #include "richtext/GlyphDocument.h"
 #include "richtext/LRichEdit.h"
 #include "store/NoteRecord.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/MerlaDraw.h"
 
 #include <gdiplus.h>

@@ -6,7 +6,7 @@
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LRichEdit.h"
 #include "store/NoteRecord.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "reminder/ChosenExecFiles.h"
 
-#include "app/base/RegKey.h"
+#include "base/RegKey.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "reminder/ReminderMatch.h"
 
 #include "reminder/LunarCalendar.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,11 +1,11 @@
 #include "reminder/ReminderScheduler.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "reminder/CPromptFile.h"
 #include "reminder/ChosenExecFiles.h"
 #include "reminder/ReminderStopStamps.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <objbase.h>
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 #include "richtext/CRtfWriter.h"
 
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "richtext/ClipboardFormats.h"
 
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <algorithm>
 #include <climits>

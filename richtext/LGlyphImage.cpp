@@ -1,11 +1,11 @@
 #include "richtext/LGlyphImage.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/UniqueStamp.h"
+#include "base/AppPaths.h"
+#include "base/UniqueStamp.h"
 #include "richtext/ColorRegistry.h"
 #include "toolkit/surface/LSurface.h"
 #include "richtext/ImageFileRefs.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 #include <algorithm>
 #include <cmath>

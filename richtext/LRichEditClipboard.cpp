@@ -3,7 +3,7 @@
 // the program folder bridge clipboard memory and the RTF and XML readers.
 #include "richtext/LRichEdit.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "richtext/CRtfReader.h"
 #include "richtext/ClipboardFormats.h"
 #include "richtext/LGlyphEditRow.h"
@@ -12,9 +12,9 @@
 #include "richtext/LRichEditOp.h"
 #include "richtext/PictureFit.h"
 #include "richtext/RtfFileWriter.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // pictures, files) is in LRichEdit.cpp.
 #include "richtext/LRichEdit.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/PerfClock.h"
+#include "base/AppPaths.h"
+#include "base/PerfClock.h"
 #include "toolkit/LCaret.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LWndPicReszie.h"

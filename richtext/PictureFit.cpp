@@ -1,7 +1,7 @@
 #include "richtext/PictureFit.h"
 
 #include "richtext/LGlyphImage.h"
-#include "store/xml/Encoding.h"
+#include "base/xml/Encoding.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "richtext/ColorRegistry.h"
 #include "richtext/FontRegistry.h"
 #include "richtext/LGlyph.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 
 #include <unordered_map>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The boxes of backup and restore: the application's message box with the caption "Velin". A test
 // takes (and answers) them through a hook instead of a modal box.
-#include "app/base/MessageBoxBits.h"
+#include "base/MessageBoxBits.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "settings/DisplayPassword.h"
 
-#include "app/base/SysConfig.h"
+#include "base/SysConfig.h"
 #include "settings/Md5.h"
 #include "settings/TextCipher.h"
-#include "store/xml/Encoding.h"
+#include "base/xml/Encoding.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "settings/LocalBackup.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/Log.h"
-#include "app/base/UniqueStamp.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/Log.h"
+#include "base/UniqueStamp.h"
 #include "settings/BackupTell.h"
 #include "store/CUnzipper.h"
 #include "store/StoreEvents.h"

@@ -4,7 +4,7 @@
 #include "settings/PasswordEdit.h"
 #include "settings/PasswordTell.h"
 #include "settings/TextCipher.h"
-#include "store/xml/Encoding.h"
+#include "base/xml/Encoding.h"
 
 namespace {
 

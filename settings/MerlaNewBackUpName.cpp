@@ -1,6 +1,6 @@
 #include "settings/MerlaNewBackUpName.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "settings/BackupTell.h"
 
 #include <cwctype>

@@ -1,15 +1,15 @@
 #include "settings/MxMiSysSet.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/RegKey.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/RegKey.h"
+#include "base/SysConfig.h"
 #include "settings/BackupTell.h"
 #include "settings/DisplayPassword.h"
 #include "settings/MerlaAddPwd.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/TextCipher.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <cwchar>
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "store/xml/Encoding.h"
-#include "store/xml/FileHandle.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileHandle.h"
 #include "store/ZipFileIo.h"
 #include "store/ZipFolders.h"
 #include "store/ZipNames.h"

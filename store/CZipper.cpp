@@ -4,7 +4,7 @@
 
 #include <minizip/zip.h>
 
-#include "store/xml/FileHandle.h"
+#include "base/xml/FileHandle.h"
 #include "store/FolderPrefetch.h"
 #include "store/ZipFileIo.h"
 #include "store/ZipNames.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "store/xml/FindHandle.h"
+#include "base/xml/FindHandle.h"
 
 FolderPrefetch::FolderPrefetch(std::wstring root) {
     walker_ = std::thread([this, root = std::move(root)] {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/xml/FileHandle.h"
+#include "base/xml/FileHandle.h"
 
 class FolderPrefetch {
 public:

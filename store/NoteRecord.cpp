@@ -4,11 +4,11 @@
 
 #include <cwchar>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/UniqueStamp.h"
-#include "app/base/SysConfig.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/UniqueStamp.h"
+#include "base/SysConfig.h"
+#include "base/xml/CXmlDoc.h"
 
 namespace {
 

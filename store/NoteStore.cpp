@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/FileHandle.h"
-#include "store/xml/FindHandle.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/FileHandle.h"
+#include "base/xml/FindHandle.h"
 #include "store/NoteRecord.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/xml/CXmlDoc.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/UniqueStamp.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/UniqueStamp.h"
 #include "store/NoteTemplate.h"
 
 namespace {

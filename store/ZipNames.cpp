@@ -1,6 +1,6 @@
 #include "store/ZipNames.h"
 
-#include "store/xml/Encoding.h"
+#include "base/xml/Encoding.h"
 
 namespace ZipNames {
 

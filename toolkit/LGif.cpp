@@ -1,7 +1,7 @@
 #include "toolkit/LGif.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "toolkit/LObject.h"
 
 #include <gdiplus.h>

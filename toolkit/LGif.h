@@ -2,7 +2,7 @@
 // Plays animated GIF pictures: one frame thread per LGif posts LNotify-style message 10016 to each
 // picture's target window whenever that picture's frame changes; the windows draw the current frame
 // with DrawPicture. Other pictures (not GIF, or GIFs of one frame) are drawn as still pictures.
-#include "store/xml/FileHandle.h"
+#include "base/xml/FileHandle.h"
 #include <windows.h>
 
 #include <cstddef>

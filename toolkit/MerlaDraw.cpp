@@ -1,7 +1,7 @@
 #include "toolkit/MerlaDraw.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/SysConfig.h"
 
 #include <gdiplus.h>
 #include <objidl.h>

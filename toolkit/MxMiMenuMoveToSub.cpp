@@ -1,6 +1,6 @@
 #include "toolkit/MxMiMenuMoveToSub.h"
 
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 
 #include <cwchar>
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/RunFolder.h"
-#include "app/base/UniqueStamp.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/RunFolder.h"
+#include "base/UniqueStamp.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 #include "store/NoteRecord.h"
 
 namespace {

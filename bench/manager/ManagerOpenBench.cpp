@@ -4,14 +4,14 @@
 // group's records into their summaries, which any list of the group must do. The notes live in a
 // group "bench_manager" beside the program; "sysconfig.xml" is put back as it was afterwards.
 //   bench_manager_open.exe          generate, measure, remove the group
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
-#include "app/base/DirUtils.h"
-#include "app/base/SysConfig.h"
+#include "base/DirUtils.h"
+#include "base/SysConfig.h"
 #include "manager/MxMiManager.h"
 #include "store/NoteRecord.h"
 #include "store/NoteStore.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/Toolkit.h"
 
 #include <windows.h>

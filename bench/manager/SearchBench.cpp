@@ -4,16 +4,16 @@
 // without parsing them. The notes live in a group "bench_search" beside the program.
 //   bench_search.exe          generate, measure, remove the group
 //   bench_search.exe --keep   leave the group for a look afterwards
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 #include "manager/NoteSearch.h"
 #include "richtext/CRtfReader.h"
 #include "richtext/CRtfWriter.h"
 #include "store/NoteRecord.h"
 #include "store/NoteStore.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 
 #include <algorithm>
 #include <chrono>

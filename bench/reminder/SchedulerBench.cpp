@@ -2,14 +2,14 @@
 // groups. Prints the time of a pass when nothing is due and when every note fires, against a floor
 // measured in the same run: listing the same folders and reading every reminder file once (the
 // least a pass must do to see every note's reminder), and where a pass's time goes.
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "reminder/CPromptFile.h"
 #include "reminder/NoteRecordKeys.h"
 #include "reminder/ReminderScheduler.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 
 #include <windows.h>
 

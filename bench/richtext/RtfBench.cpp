@@ -4,7 +4,7 @@
 #include "richtext/FontRegistry.h"
 #include "richtext/GlyphDocument.h"
 #include "richtext/RtfFileWriter.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 // Typing into the middle of a 10,000-character document with wrapping on, in a 300-pixel-wide edit:
 // one character message each, timed until the window has been presented. The platform's RichEdit
 // control (riched20, EM_REPLACESEL then a synchronous paint) does the same work as a yardstick.
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaItem.h"
 #include "richtext/LGlyphTChar.h"

@@ -1,9 +1,9 @@
 // Load, walk every element and save: a typical note record many times, and one large document.
 // pugixml's load of the same bytes in the same run is the floor; the large document's load is
 // broken down into the steps CXmlDoc::Load takes (read, UTF-8 decode, parse).
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 
 #include <pugixml.hpp>
 

@@ -1,6 +1,6 @@
 #include "reminder/editor/MerlaAddPrompt.h"
 
-#include "app/base/UniqueStamp.h"
+#include "base/UniqueStamp.h"
 #include "reminder/CDateTime.h"
 #include "reminder/ChosenExecFiles.h"
 #include "reminder/LunarCalendar.h"

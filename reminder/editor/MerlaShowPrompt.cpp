@@ -1,6 +1,6 @@
 #include "reminder/editor/MerlaShowPrompt.h"
 
-#include "app/base/UniqueStamp.h"
+#include "base/UniqueStamp.h"
 #include "reminder/CDateTime.h"
 #include "toolkit/MerlaDraw.h"
 #include "toolkit/MerlaMessageBox.h"

@@ -3,8 +3,8 @@
 #include "app/HttpDownload.h"
 #include "app/UpdateCheck.h"
 #include "app/UpdateDescriptor.h"
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // kept, how the lists look, and what they tell the page.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/NoteRegistries.h"
+#include "base/AppPaths.h"
+#include "base/NoteRegistries.h"
 #include "manager/CardLayout.h"
 #include "manager/MxMiGroupList.h"
 #include "manager/MxMiListNote.h"

@@ -2,8 +2,8 @@
 // test's own data folder, exported through the real progress dialog and thread, files read back.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/MessageBoxBits.h"
+#include "base/AppPaths.h"
+#include "base/MessageBoxBits.h"
 #include "manager/ExportRequest.h"
 #include "manager/MerlaExportMsg.h"
 #include "manager/MxMiMenuExport.h"
@@ -13,7 +13,7 @@
 #include "richtext/GlyphDocument.h"
 #include "store/NoteRecord.h"
 #include "store/NoteStore.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 #include <gdiplus.h>
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // stepping through groups.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "manager/MxMiItemMenu.h"
 #include "manager/MxMiManager.h"
 #include "store/NoteRecord.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/MerlaMessageBox.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include <set>
 #include <tuple>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "manager/NoteSearch.h"
 #include "richtext/CRtfWriter.h"
 #include "store/NoteRecord.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // group at 0.4 of its size, and applying the one clicked to the note.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "manager/MerlaMenuSelTpl.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaMenuNote.h"
 #include "store/NoteRecord.h"
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 
 #include <gtest/gtest.h>
 

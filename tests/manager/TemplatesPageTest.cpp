@@ -2,12 +2,12 @@
 // over the template folders, the tool row per kind of group, and the edit dialog writing the size.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "manager/MerlaModifyTpl.h"
 #include "manager/MxMiManager.h"
 #include "store/NoteRecord.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 #include "store/TemplateStore.h"
 #include "toolkit/MerlaMessageBox.h"
 

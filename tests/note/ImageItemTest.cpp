@@ -2,8 +2,8 @@
 // the copy worked, and removed with their record.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaItemImage.h"
 #include "note/PictureChoice.h"

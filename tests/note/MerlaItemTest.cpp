@@ -2,9 +2,9 @@
 // and the window states its commands switch.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/NoteRegistries.h"
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/NoteRegistries.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "note/MerlaItem.h"
 #include "note/NoteChildItem.h"
 #include "store/NoteRecord.h"

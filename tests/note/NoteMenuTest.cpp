@@ -2,8 +2,8 @@
 // the states they show, the group lists they hand to the note and the opacity item.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaMenuNote.h"
 #include "note/MerlaMenuStopPrompt.h"

@@ -2,7 +2,7 @@
 // music path running along the bottom, and the music device.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "note/ReminderSound.h"
 #include "note/ShakeTable.h"
 #include "toolkit/MerlaDraw.h"

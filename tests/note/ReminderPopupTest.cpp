@@ -3,7 +3,7 @@
 #include "tests/toolkit/GifWriter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaMenuStopPrompt.h"
 #include "reminder/CPromptFile.h"

@@ -3,8 +3,8 @@
 // font bar messages and protected display, read back from the note folder.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/MessageBoxBits.h"
+#include "base/AppPaths.h"
+#include "base/MessageBoxBits.h"
 #include "note/LRichEditNI.h"
 #include "note/LRichEditNIMenu.h"
 #include "note/MerlaFcbtFF.h"
@@ -15,7 +15,7 @@
 #include "settings/DisplayPassword.h"
 #include "settings/TextCipher.h"
 #include "store/NoteRecord.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 #include <gdiplus.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // session ends and when their window goes, removed with their record when left empty.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaItemEdit.h"
 #include "store/NoteRecord.h"

@@ -3,12 +3,12 @@
 #include "tests/toolkit/GifWriter.h"
 #include "tests/toolkit/PickerTestSupport.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "reminder/CDateTime.h"
 #include "reminder/ChosenExecFiles.h"
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 #include "reminder/editor/MerlaPrompt.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 #include "toolkit/MerlaMessageBox.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "reminder/CPromptFile.h"
 #include "reminder/LunarCalendar.h"
 #include "reminder/ReminderMatch.h"
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "reminder/LunarCalendar.h"
 #include "reminder/ReminderScheduler.h"
 #include "reminder/ReminderStopStamps.h"
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The clipboard's readers on their own: bitmap blocks of every layout, the instant-messaging XML,
 // text blocks, and random and truncated input for all of them.
 #include "richtext/ClipboardFormats.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <windows.h>
 

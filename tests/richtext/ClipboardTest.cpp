@@ -1,12 +1,12 @@
 // The rich edit and the clipboard under Wine: what copy and cut publish, what paste takes from each
 // format, and RTF that another X program put on the clipboard.
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "richtext/FontRegistry.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LGlyphImage.h"
 #include "richtext/LRichEdit.h"
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 #include "toolkit/Toolkit.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // stand-in main window that records restore requests.
 #include "tests/store/TestFiles.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "store/StoreEvents.h"
 #include "store/ZipFolders.h"
 #include "toolkit/LWnd.h"

@@ -2,11 +2,11 @@
 // recognise it (the MD5 of its bytes in code page 936, which these tests run under).
 #include "tests/settings/TellCapture.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "settings/DisplayPassword.h"
 #include "settings/MerlaAddPwd.h"
 #include "settings/TextCipher.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "tests/settings/BackupCapture.h"
 #include "tests/settings/BackupTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "settings/LocalBackup.h"
 #include "store/CUnzipper.h"
 #include "store/StoreEvents.h"

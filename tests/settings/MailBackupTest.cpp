@@ -5,7 +5,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "MailServerSupport.h"
-#include "app/base/SysConfig.h"
+#include "base/SysConfig.h"
 #include "settings/LocalBackup.h"
 #include "settings/MailBackup.h"
 #include "settings/MerlaNewBackUpName.h"

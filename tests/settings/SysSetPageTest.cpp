@@ -3,9 +3,9 @@
 #include "tests/settings/BackupCapture.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/RegKey.h"
-#include "app/base/SysConfig.h"
+#include "base/AppPaths.h"
+#include "base/RegKey.h"
+#include "base/SysConfig.h"
 #include "settings/MailBackup.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/MxMiSysSet.h"

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 #include "store/DataMerge.h"
 #include "tests/store/TestFiles.h"
 

@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "store/xml/Encoding.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/xml/Encoding.h"
 #include "store/NoteRecord.h"
 #include "store/NoteStore.h"
 #include "tests/store/TestFiles.h"

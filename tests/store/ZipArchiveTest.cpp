@@ -7,11 +7,11 @@
 
 #include <minizip/zip.h>
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "store/CUnzipper.h"
 #include "store/CZipper.h"
-#include "store/xml/Encoding.h"
+#include "base/xml/Encoding.h"
 #include "store/ZipFolders.h"
 #include "store/ZipNames.h"
 #include "tests/store/TestFiles.h"

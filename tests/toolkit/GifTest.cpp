@@ -3,7 +3,7 @@
 #include "tests/toolkit/GifWriter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "toolkit/LGif.h"
 #include "toolkit/MerlaGif.h"
 

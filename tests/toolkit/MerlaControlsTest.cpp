@@ -2,8 +2,8 @@
 // checked on the pictures they render.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
 #include "toolkit/MerlaBt.h"
 #include "toolkit/MerlaCaption.h"
 #include "toolkit/MerlaLabel.h"

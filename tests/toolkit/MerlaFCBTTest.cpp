@@ -2,9 +2,9 @@
 // out, and its popups.
 #include "tests/toolkit/PickerTestSupport.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "richtext/FontRegistry.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 #include "toolkit/pickers/MerlaFCBT.h"
 
 #include <gdiplus.h>

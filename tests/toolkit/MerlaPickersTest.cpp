@@ -2,8 +2,8 @@
 // and size lists, the drop-down button, and the readers of the texts the pickers keep.
 #include "tests/toolkit/PickerTestSupport.h"
 
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 #include "toolkit/MerlaBtLB.h"
 #include "toolkit/pickers/MerlaBKCColor.h"
 #include "toolkit/pickers/MerlaFontSel.h"

@@ -1,7 +1,7 @@
 #include "toolkit/pickers/MerlaColorSel.h"
 
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 #include "toolkit/pickers/PickerLook.h"
 #include "toolkit/pickers/PickerPopup.h"
 #include "toolkit/pickers/PickerValues.h"

@@ -1,10 +1,10 @@
 #include "toolkit/pickers/MerlaFCBT.h"
 
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 #include "richtext/FontRegistry.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LGlyph.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 #include "toolkit/pickers/PickerLook.h"
 #include "toolkit/pickers/PickerValues.h"
 

@@ -1,10 +1,10 @@
-#include "app/base/DirUtils.h"
+#include "base/DirUtils.h"
 
 #include <windows.h>
 
 #include <direct.h>
 
-#include "store/xml/FindHandle.h"
+#include "base/xml/FindHandle.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "store/xml/CXmlDoc.h"
-#include "store/xml/Encoding.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/Encoding.h"
 #include "tests/store/TestFiles.h"
 
 #include <gtest/gtest.h>

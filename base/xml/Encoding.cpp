@@ -1,4 +1,4 @@
-#include "store/xml/Encoding.h"
+#include "base/xml/Encoding.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/base/UniqueStamp.h"
+#include "base/UniqueStamp.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "app/base/AppPaths.h"
-#include "app/base/SysConfig.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/SysConfig.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <gtest/gtest.h>
 

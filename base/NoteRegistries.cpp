@@ -1,4 +1,4 @@
-#include "app/base/NoteRegistries.h"
+#include "base/NoteRegistries.h"
 
 std::map<std::wstring, MerlaItem*>& OpenNotesByName() {
     static std::map<std::wstring, MerlaItem*> notes;

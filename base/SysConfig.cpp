@@ -1,7 +1,7 @@
-#include "app/base/SysConfig.h"
+#include "base/SysConfig.h"
 
-#include "app/base/AppPaths.h"
-#include "store/xml/CXmlDoc.h"
+#include "base/AppPaths.h"
+#include "base/xml/CXmlDoc.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/Log.h"
-#include "app/base/UniqueStamp.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/Log.h"
+#include "base/UniqueStamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "store/xml/FileBytes.h"
+#include "base/xml/FileBytes.h"
 
 #include <windows.h>
 
-#include "store/xml/FileHandle.h"
+#include "base/xml/FileHandle.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/base/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <windows.h>
 #include <shlwapi.h>

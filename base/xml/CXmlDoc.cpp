@@ -1,7 +1,7 @@
-#include "store/xml/CXmlDoc.h"
+#include "base/xml/CXmlDoc.h"
 
-#include "store/xml/Encoding.h"
-#include "store/xml/FileBytes.h"
+#include "base/xml/Encoding.h"
+#include "base/xml/FileBytes.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,7 +1,7 @@
-#include "app/base/Log.h"
+#include "base/Log.h"
 
-#include "app/base/AppPaths.h"
-#include "store/xml/Encoding.h"
+#include "base/AppPaths.h"
+#include "base/xml/Encoding.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "app/base/RunFolder.h"
+#include "base/RunFolder.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/DirUtils.h"
-#include "app/base/MessageBoxBits.h"
-#include "app/base/RegKey.h"
-#include "store/xml/Encoding.h"
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/MessageBoxBits.h"
+#include "base/RegKey.h"
+#include "base/xml/Encoding.h"
 
 #include <windows.h>
 
