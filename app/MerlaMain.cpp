@@ -120,7 +120,6 @@ void MerlaMain::AddTrayIcon() {
 
 bool MerlaMain::OnCreate() {
     const bool ok = LWnd::OnCreate();
-    AddTrayIcon();
     g_main_window = handle_;
     mutex_ = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -129,8 +128,11 @@ bool MerlaMain::OnCreate() {
         PostMessageW(handle_, WM_CLOSE, 0, 0);
         return ok;
     }
+    // Asked before the tray icon exists: nothing may make a note before the data folder is settled.
     ResolveDataFolder(
         [this](const std::wstring& text, int buttons) { return ShowMessageBox(handle_, text, buttons); });
+    data_settled_ = true;
+    AddTrayIcon();
     // The folder tree exists from the first start on; a fresh one gets the shipped templates, so
     // that the first note is not grey.
     const bool fresh = !TplsDirExists();
@@ -218,6 +220,8 @@ void MerlaMain::DesktopCheck() {
 }
 
 void MerlaMain::OnTrayNotify(WPARAM, LPARAM lp) {
+    if (!data_settled_)
+        return;
     switch (static_cast<UINT>(lp)) {
     case WM_LBUTTONUP:
         DesktopCheck();
@@ -248,7 +252,7 @@ MerlaMenuTray* MerlaMain::OpenTrayMenu(POINT at) {
     }
     auto* menu = new MerlaMenuTray(std::move(hidden), std::move(pass_through));
     if (!menu->Build(handle_)) {
-        delete menu;
+        menu->DeleteLater();
         return nullptr;
     }
     groups_ = menu->GroupNames();
@@ -288,7 +292,7 @@ bool MerlaMain::OpenNote(const StoredNote& stored) {
     // open window holds: hide, recycle and reminders would then reach the wrong note.
     const bool id_taken = stored_id != 0 && LWnd::HandleFromId(stored_id) != nullptr;
     const int id = id_taken ? 0 : stored_id;
-    auto note = std::make_unique<MerlaItem>(name, stored.base_folder);
+    LOwned<MerlaItem> note(new MerlaItem(name, stored.base_folder));
     if (stored.record)
         note->UseLoadedRecord(std::move(*stored.record));
     // Made at its stored place and size, so that it is drawn once; the note still keeps a note
@@ -331,7 +335,7 @@ MerlaItem* MerlaMain::NewNote(bool with_point, POINT point) {
         // The group may have been deleted since its menu was built.
         EnsureFolder(base_folder);
     }
-    auto note = std::make_unique<MerlaItem>(L"", base_folder);
+    LOwned<MerlaItem> note(new MerlaItem(L"", base_folder));
     note->SetGroup(group);
     const int x = with_point ? point.x - kNewNoteOffset : WorkAreaRight() - kNewNoteRightInset;
     const int y = with_point ? point.y + kNewNoteOffset : kNewNoteTop;
@@ -554,7 +558,8 @@ void MerlaMain::RunCommand(int command, LPARAM lp) {
 LRESULT MerlaMain::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
     if (message != LNotify::kCommand)
         return LWnd::OnNotify(message, wp, lp);
-    RunCommand(static_cast<int>(wp), lp);
+    if (data_settled_)
+        RunCommand(static_cast<int>(wp), lp);
     return 0;
 }
 

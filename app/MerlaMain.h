@@ -18,7 +18,7 @@
 class ReminderScheduler;
 
 // The open notes in the order they were opened or made; the main controller owns them.
-using NoteRegistry = std::vector<std::unique_ptr<MerlaItem>>;
+using NoteRegistry = std::vector<LOwned<MerlaItem>>;
 
 // Application messages of the main window (those the notes send are theirs to name).
 inline constexpr UINT MSG_MAIN_RECYCLE_NOTE = NoteMsg::kMainRecycleNote; // wParam: note object id
@@ -103,6 +103,7 @@ private:
     bool tray_added_ = false;
     bool second_instance_ = false;
     bool destroyed_ = false;
+    bool data_settled_ = false; // the start-up question answered: commands may act
     HWND click_helper_ = nullptr;
     std::unique_ptr<ReminderScheduler> reminder_;
     bool check_updates_ = false;

@@ -13,8 +13,9 @@ set(VELIN_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run")
 # LOCALE picks Wine's code page: zh_CN.UTF-8 (936) by default, C.UTF-8 for 1252.
 function(velin_add_gtest target)
   cmake_parse_arguments(arg "" "LOCALE;TIMEOUT" "SOURCES;LIBS;DEPENDS;RESOURCE_LOCK;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
-  add_executable(${target} ${arg_SOURCES})
-  target_link_libraries(${target} PRIVATE ${arg_LIBS} gtest gtest_main)
+  # Every test runs with the checking heap (tests/support/LifetimeCheck.cpp).
+  add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LifetimeCheck.cpp)
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} velin_base gtest gtest_main)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT ${VELIN_TEST_TIMEOUT})
   endif()

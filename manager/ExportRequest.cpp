@@ -89,6 +89,7 @@ std::wstring AskFolder(HWND owner) {
     info.hwndOwner = owner;
     info.lpszTitle = kFolderTitle;
     info.ulFlags = BIF_RETURNONLYFSDIRS;
+    const LDialogScope over(owner);
     if (PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info)) {
         wchar_t path[kPathChars] = L"";
         if (SHGetPathFromIDListW(list, path))

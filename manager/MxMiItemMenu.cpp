@@ -37,7 +37,7 @@ MxMiMenuMoveToSub* NewMoveMenu(HWND owner, const std::wstring& current_group, co
     menu->SetDefaultFirst(true);
     menu->SetExcluded(current_group);
     if (!menu->Build(MxMiItemMenu::kMoveMenuId, kMoveCaption, owner)) {
-        delete menu;
+        menu->DeleteLater();
         return nullptr;
     }
     menu->SetOwner(owner);

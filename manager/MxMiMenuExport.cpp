@@ -14,7 +14,7 @@ MxMiMenuExport::MxMiMenuExport()
 MxMiMenuExport* MxMiMenuExport::Make(int id, HWND owner) {
     auto* menu = new MxMiMenuExport;
     if (!menu->Build(id, kCaption, owner)) {
-        delete menu;
+        menu->DeleteLater();
         return nullptr;
     }
     menu->SetOwner(owner);

@@ -364,7 +364,7 @@ void MxMiPage::RunCommand(int command) {
         auto* menu = new MxMiMenuDel();
         if (!menu->Build(MxMiMenuDel::kId, L"删除菜单", handle_, true, CurrentGroup(),
                          PageStore().Layout().groups_dir(), table_.move_base)) {
-            delete menu;
+            menu->DeleteLater();
             break;
         }
         PopupAtButton(menu, command);
@@ -450,7 +450,7 @@ void MxMiPage::OpenGroupMenu(int x, int y) {
     auto* menu = new MerlaMenuGroupOp(user);
     if (!menu->Build(MerlaMenuGroupOp::kId, L"分组编辑菜单", handle_, user, CurrentGroup(),
                      PageStore().Layout().groups_dir(), table_.move_base)) {
-        delete menu;
+        menu->DeleteLater();
         return;
     }
     menu->PopupAt(x + kMenuOffset, y + kMenuOffset);

@@ -334,8 +334,9 @@ void LRichEditNI::SetFocusWnd() {
 }
 
 bool LRichEditNI::OnKillFocus(LWnd* new_focus) {
-    // Its own menus, their items and the font bar are part of the editing.
-    if (taking_focus_ || IsPartOfEditing(new_focus))
+    // Its own menus, their items and the font bar are part of the editing, and so is a dialog or
+    // question it opened over its note.
+    if (taking_focus_ || IsPartOfEditing(new_focus) || DialogOpenOver())
         return false;
     // Activation leaving for no known window: it went to one of the box's menus or nowhere (Wine
     // reports no window then), unless another window is in front now.
@@ -631,7 +632,7 @@ void LRichEditNI::RunCommand(int command) {
 
 void LRichEditNI::DeleteContentCommand() {
     if (!IsEmptyBox() && !(doc_.RowCount() == 1 && doc_.Row(0)->IsBlank() && !doc_.Row(0)->Icon())) {
-        if (Ask(kDeleteQuestion, kMbYes | kMbNo, 0) != kMbYes)
+        if (Ask(kDeleteQuestion, kMbYes | kMbNo, 0) != kMbYes || IsDeletePending())
             return;
         Clear();
         CreateRow(0);
@@ -769,7 +770,7 @@ bool LRichEditNI::Protect(HWND dialog_parent) {
         token = DisplayPasswordHash();
     if (token.empty() && SetDisplayPasswordFromDialog(dialog_parent))
         token = DisplayPasswordHash();
-    if (token.empty())
+    if (token.empty() || IsDeletePending())
         return false;
     token_ = token;
     protected_ = true;
@@ -787,7 +788,7 @@ bool LRichEditNI::Unprotect(HWND dialog_parent, bool ask) {
     if (ask) {
         // A box written with another display password still opens with the one it was locked with.
         const std::string hash = token_.empty() ? DisplayPasswordHash() : token_;
-        if (!CheckDisplayPassword(dialog_parent, hash))
+        if (!CheckDisplayPassword(dialog_parent, hash) || IsDeletePending())
             return false;
     }
     protected_ = false;
@@ -850,8 +851,11 @@ bool LRichEditNI::ChooseFontDialog() {
     cf.lpLogFont = &lf;
     cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
     cf.rgbColors = ToColorRef(color_);
-    if (!ChooseFontW(&cf))
-        return false;
+    {
+        const LDialogScope over(cf.hwndOwner);
+        if (!ChooseFontW(&cf) || IsDeletePending())
+            return false;
+    }
     int style = Gdiplus::FontStyleRegular;
     if (lf.lfWeight >= kBoldWeight)
         style |= Gdiplus::FontStyleBold;
@@ -882,8 +886,11 @@ bool LRichEditNI::ChooseColorDialog(bool highlight) {
     cc.lpCustColors = custom;
     cc.rgbResult = ToColorRef(highlight ? highlight_ : color_);
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorW(&cc))
-        return false;
+    {
+        const LDialogScope over(cc.hwndOwner);
+        if (!ChooseColorW(&cc) || IsDeletePending())
+            return false;
+    }
     for (int i = 0; i < CustomColors::kCount; ++i)
         CustomColors::Table()[i] = FromColorRef(custom[i]);
     CustomColors::Save();

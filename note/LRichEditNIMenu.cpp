@@ -134,7 +134,7 @@ LRichEditNIMenu* LRichEditNIMenu::Open(LRichEditNI& box, POINT request) {
     box.ClearModified();
     auto* menu = new LRichEditNIMenu(box);
     if (!menu->Build()) {
-        delete menu;
+        menu->DeleteLater();
         return nullptr;
     }
     if (request.x == -1 && request.y == -1) {

@@ -100,15 +100,21 @@ MerlaItem::~MerlaItem() {
     rich_items_.clear();
     image_items_.clear();
     text_items_.clear();
+    MerlaItem::Retire();
+    if (handle_ && IsWindow(handle_))
+        KillTimer(handle_, kDesktopRetryTimer);
+    picture_.reset();
+}
+
+// A note on its way out is no longer open: a reload may open its folder again at once.
+void MerlaItem::Retire() {
+    LWndMoveResize::Retire();
     auto& open = OpenNotesByName();
     auto it = open.find(name_);
     if (it != open.end() && it->second == this)
         open.erase(it);
     if (LastActiveNote() == this)
         LastActiveNote() = nullptr;
-    if (handle_ && IsWindow(handle_))
-        KillTimer(handle_, kDesktopRetryTimer);
-    picture_.reset();
 }
 
 std::wstring MerlaItem::Folder() const {

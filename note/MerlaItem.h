@@ -133,6 +133,7 @@ public:
     void OnTimer(UINT_PTR timer_id) override;
     bool OnSize(UINT type, int width, int height) override;
     void OnDestroy() override;
+    void Retire() override;
     void SetCursorType(int type) override;
     void OnContextMenu(HWND window, int x, int y) override;
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;

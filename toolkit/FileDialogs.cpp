@@ -1,5 +1,7 @@
 #include "toolkit/FileDialogs.h"
 
+#include "toolkit/LWnd.h"
+
 #include <commdlg.h>
 
 namespace {
@@ -26,6 +28,7 @@ bool AskOpenFileName(HWND owner, const wchar_t* filter, const wchar_t* title, st
     wchar_t file[kPathChars] = L"";
     OPENFILENAMEW ofn =
         Prepared(owner, filter, title, file, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | extra_flags);
+    const LDialogScope over(owner);
     if (!GetOpenFileNameW(&ofn))
         return false;
     path = file;
@@ -35,6 +38,7 @@ bool AskOpenFileName(HWND owner, const wchar_t* filter, const wchar_t* title, st
 bool AskSaveFileName(HWND owner, const wchar_t* filter, const wchar_t* title, std::wstring& path) {
     wchar_t file[kPathChars] = L"";
     OPENFILENAMEW ofn = Prepared(owner, filter, title, file, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    const LDialogScope over(owner);
     if (!GetSaveFileNameW(&ofn))
         return false;
     path = file;

@@ -1,7 +1,10 @@
 #include "toolkit/LObject.h"
 
+#include "base/HeapQuarantine.h"
 #include "base/SysConfig.h"
 #include "base/xml/CXmlDoc.h"
+#include "toolkit/LCallFrame.h"
+#include "toolkit/LWnd.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/ToolkitRegistry.h"
 
@@ -64,6 +67,39 @@ std::vector<WORD> BuildDialogTemplate() {
 
 } // namespace
 
+namespace {
+
+struct ReleaseName {
+    const void* object = nullptr;
+    std::wstring name;
+};
+thread_local ReleaseName t_release_name;
+
+BOOL CALLBACK FindOwnedVisible(HWND window, LPARAM param) {
+    auto* found = reinterpret_cast<std::pair<HWND, bool>*>(param);
+    if (!IsWindowVisible(window))
+        return TRUE;
+    for (HWND owner = GetWindow(window, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) {
+        if (owner == found->first) {
+            found->second = true;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+bool OwnsVisibleWindow(HWND window) {
+    std::pair<HWND, bool> found{window, false};
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnedVisible, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+} // namespace
+
+void NameNextRelease(const void* object, std::wstring name) {
+    t_release_name = {object, std::move(name)};
+}
+
 ToolkitRegistry& Registry() {
     static ToolkitRegistry registry;
     return registry;
@@ -85,7 +121,22 @@ HINSTANCE ToolkitInstance() {
 
 LObject::LObject() : object_name_(L"LObject") {}
 
-LObject::~LObject() = default;
+LObject::~LObject() {
+    if (t_release_name.object != this && HeapQuarantine::Enabled())
+        NameNextRelease(this, object_name_);
+}
+
+void* LObject::operator new(std::size_t size) {
+    return HeapQuarantine::Allocate(size);
+}
+
+void LObject::operator delete(void* block, std::size_t size) {
+    std::wstring name;
+    if (t_release_name.object == block)
+        name = std::move(t_release_name.name);
+    t_release_name = {};
+    HeapQuarantine::Release(block, size, name);
+}
 
 int LObject::AllocateId() {
     auto& ids = Registry().ids;
@@ -157,6 +208,7 @@ LObjectSub::LObjectSub() {
 }
 
 LObjectSub::~LObjectSub() {
+    HeapQuarantine::Freed(this);
     auto& objects = Registry().objects;
     auto it = objects.find(handle_);
     if (handle_ && it != objects.end() && it->second == this)
@@ -233,12 +285,29 @@ bool LObjectSub::Create(int id, const std::wstring& title, DWORD ex_style, DWORD
     return handle_ == hwnd;
 }
 
+void LObjectSub::DeleteLater() {
+    if (delete_pending_)
+        return;
+    delete_pending_ = true;
+    Retire();
+    // A window that owns an open dialog (one this object's handler is waiting for) is only hidden:
+    // destroying it would end that dialog under its caller.
+    if (handle_ && !window_gone_ && IsWindow(handle_)) {
+        if (OwnsVisibleWindow(handle_))
+            ShowWindow(handle_, SW_HIDE);
+        else
+            DestroyWindow(handle_);
+    }
+    LCallFrame::Free(this);
+}
+
 INT_PTR LObjectSub::DoModal(int id, HWND parent) {
     ToolkitRegistry& r = Registry();
     r.pending_dialog = this;
     r.pending_dialog_id = id;
     modal_ = 1;
     static const std::vector<WORD> kTemplate = BuildDialogTemplate();
+    const LDialogScope over(parent);
     INT_PTR result =
         DialogBoxIndirectParamW(ToolkitInstance(), reinterpret_cast<LPCDLGTEMPLATEW>(kTemplate.data()),
                                 parent, &LObjectSub::DialogProc, 0);
@@ -253,10 +322,18 @@ LRESULT CALLBACK LObjectSub::SharedProc(HWND hwnd, UINT message, WPARAM wp, LPAR
     auto it = objects.find(hwnd);
     if (it == objects.end())
         return DefWindowProcW(hwnd, message, wp, lp);
-    return it->second->WindowProc(message, wp, lp);
+    LObjectSub* object = it->second;
+    const LCallFrame frame;
+    if (message == WM_DESTROY)
+        object->window_gone_ = true;
+    const LRESULT result = object->WindowProc(message, wp, lp);
+    if (message == WM_NCDESTROY && object->FreedWithWindow() && !object->delete_pending_)
+        HeapQuarantine::ExpectFreed(object, object->GetObjectName());
+    return result;
 }
 
 INT_PTR CALLBACK LObjectSub::DialogProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+    const LCallFrame frame;
     ToolkitRegistry& r = Registry();
     switch (message) {
     case WM_INITDIALOG: {

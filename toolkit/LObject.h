@@ -3,6 +3,8 @@
 // settings file (LObject), and an object bound to one native window (LObjectSub).
 #include <windows.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ public:
     virtual ~LObject();
     LObject(const LObject&) = delete;
     LObject& operator=(const LObject&) = delete;
+
+    // Through the checking heap, so that the test build catches writes to freed objects.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     // Reading an id that is still 0 allocates a fresh one.
     int GetId();
@@ -66,6 +72,12 @@ public:
     virtual bool Create(int id, const std::wstring& title, DWORD ex_style, DWORD style, int x, int y,
                         int width, int height, HWND parent);
 
+    // The one way a window object is freed while the program runs: the native window goes at once,
+    // the object when no call into any toolkit window of this thread is running any more (at once
+    // when none is). Code that goes on after a modal call asks IsDeletePending before touching it.
+    void DeleteLater();
+    bool IsDeletePending() const { return delete_pending_; }
+
     // Runs the object as a modal dialog on the empty layered dialog template; answers the result
     // given to EndDialog (1 for OnOk, 2 for OnCancel), or -1 when the dialog could not be made.
     INT_PTR DoModal(int id, HWND parent);
@@ -77,11 +89,28 @@ protected:
     // Puts the previous window procedure back and forgets the handle in the handle map.
     void Detach();
 
+    // An object freed with its window (a menu that frees itself once closed): the test build
+    // reports it when it is still alive after its window is gone.
+    virtual bool FreedWithWindow() const { return false; }
+    // Called by DeleteLater: the object leaves the registries where others would still find it.
+    virtual void Retire() {}
+
     HWND handle_ = nullptr;
     WNDPROC previous_proc_ = nullptr;
     int modal_ = 0;
+    bool delete_pending_ = false;
+    bool window_gone_ = false; // WM_DESTROY seen
 
 private:
     static LRESULT CALLBACK SharedProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
 };
+
+// Owns a window object and frees it the deferred way.
+struct LDeferredDelete {
+    void operator()(LObjectSub* object) const {
+        if (object)
+            object->DeleteLater();
+    }
+};
+template <class T> using LOwned = std::unique_ptr<T, LDeferredDelete>;

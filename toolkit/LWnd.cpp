@@ -1,5 +1,6 @@
 #include "toolkit/LWnd.h"
 
+#include "toolkit/LCallFrame.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/ToolkitRegistry.h"
 
@@ -81,6 +82,7 @@ LPCWSTR SystemCursorOf(int type) {
 bool ToolkitPreTranslate(MSG* msg) {
     if (!msg)
         return false;
+    const LCallFrame frame;
     LWnd* wnd = LWnd::FromHandle(msg->hwnd);
     return wnd && wnd->PreTranslateMessage(msg);
 }
@@ -138,11 +140,7 @@ LWnd::~LWnd() {
     const bool bound = h && r.windows.count(h) && r.windows[h] == this;
     if (bound && IsWindow(h))
         DestroyWindow(h);
-    {
-        std::lock_guard<std::mutex> lock(r.by_id_lock);
-        for (auto it = r.by_id.begin(); it != r.by_id.end();)
-            it = it->second == this ? r.by_id.erase(it) : std::next(it);
-    }
+    Retire();
     if (bound)
         r.windows.erase(h);
     if (LWnd* parent = FromHandle(parent_handle_)) {
@@ -152,6 +150,32 @@ LWnd::~LWnd() {
     if (r.focused == this)
         r.focused = nullptr;
     Detach();
+}
+
+bool LWnd::DialogOpenOver() {
+    LWnd* top = GetTopLevel();
+    return top && top->dialogs_open_ > 0;
+}
+
+// The window is not freed while the dialog runs (a call into the toolkit is under way), so the
+// count can be taken back whatever happened meanwhile.
+LDialogScope::LDialogScope(HWND owner) {
+    if (LWnd* window = LWnd::FromHandle(owner))
+        top_ = window->GetTopLevel();
+    if (top_)
+        ++top_->dialogs_open_;
+}
+
+LDialogScope::~LDialogScope() {
+    if (top_)
+        --top_->dialogs_open_;
+}
+
+void LWnd::Retire() {
+    ToolkitRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.by_id_lock);
+    for (auto it = r.by_id.begin(); it != r.by_id.end();)
+        it = it->second == this ? r.by_id.erase(it) : std::next(it);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The toolkit window. Every toolkit window owns one native window of the class "LWnd"; all windows
 // below one top-level window are composed with per-pixel alpha into the top-level window's back
 // buffer and pushed to the screen with UpdateLayeredWindow (or copied, for an opaque window).
+#include "toolkit/LCallFrame.h"
 #include "toolkit/LObject.h"
 #include "toolkit/surface/LSurface.h"
 
@@ -56,6 +57,7 @@ public:
     void RestoreFocus() override;
     bool Attach(int id, HWND handle) override;
     void ShowAndRefresh() override;
+    void Retire() override;
 
     // --- virtual operations, in slot order
     virtual void RefreshIfOpaque();
@@ -127,6 +129,9 @@ public:
     bool IsLayered() const;
     bool IsShown() const;
     LWnd* GetParentWnd() const;
+    // A dialog or question opened over this window's top-level window is up (LDialogScope): the
+    // activation it takes is no reason for the window, its menus or its boxes to close or leave.
+    bool DialogOpenOver();
     // Leaves the focus as if the parent had been clicked: the parent holds it afterwards.
     void GiveFocusToParent();
     bool Contains(const LWnd* window) const;
@@ -174,13 +179,30 @@ protected:
     std::multimap<UINT, HWND> subscriptions_;
     HWND parent_handle_ = nullptr; // the parent at creation, to leave its children list
     int batch_ = 0;                // on the top-level window only
+    int dialogs_open_ = 0;         // on the top-level window only
     bool batch_dirty_ = false;
     // On the top-level window: the screen may differ from the back buffer outside any rectangle
     // presented next (nothing pushed yet, a push skipped, a new back buffer, a cleared window).
     bool screen_stale_ = true;
 
 private:
+    friend class LDialogScope;
     void PresentArea(HWND source, const RECT& rect, bool dirty_only);
+};
+
+// Marks, for its lifetime, a dialog open over the toolkit window `owner` (its top-level window);
+// every modal dialog and question of the program runs inside one. It counts as a call into the
+// toolkit: nothing is freed while the dialog's loop runs.
+class LDialogScope {
+public:
+    explicit LDialogScope(HWND owner);
+    ~LDialogScope();
+    LDialogScope(const LDialogScope&) = delete;
+    LDialogScope& operator=(const LDialogScope&) = delete;
+
+private:
+    LCallFrame frame_;
+    LWnd* top_ = nullptr;
 };
 
 // A batch for the lifetime of the guard, on the top-level window of the window given.

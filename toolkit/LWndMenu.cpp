@@ -106,6 +106,15 @@ bool LWndMenu::ChainHolds(const LWnd* window) const {
 }
 
 void LWndMenu::CloseUnlessInside(LWnd* window) {
+    // A question one of the chain's menus asked takes the activation: the chain, and the question
+    // its window owns, stay until it is answered.
+    const LWndMenu* root = this;
+    while (root->parent_menu_)
+        root = root->parent_menu_;
+    for (const LWndMenu* m = root; m; m = m->open_submenu_) {
+        if (m->dialogs_open_ > 0)
+            return;
+    }
     if (!window || !ChainHolds(window)) {
         if (IsShown())
             HideMenu();

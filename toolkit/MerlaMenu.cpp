@@ -39,9 +39,16 @@ void MerlaMenu::OnTimer(UINT_PTR timer_id) {
         return;
     KillTimer(handle_, kDeleteCheckTimer);
     // A menu is made for one popup and frees itself once closed; a submenu belongs to its parent,
-    // even after the parent is gone and has let go of it.
+    // even after the parent is gone and has let go of it. A command still running in it (a dialog
+    // it opened) keeps it until it returns.
     if (!submenu_)
-        delete this;
+        DeleteLater();
+}
+
+void MerlaMenu::OnDestroy() {
+    LWndMenuWithShadow::OnDestroy();
+    if (FreedWithWindow())
+        DeleteLater();
 }
 
 bool MerlaMenu::Show(int command) {
@@ -56,6 +63,7 @@ void MerlaMenu::OnCommand(int item_id, LPARAM lp) {
     // Remembered first: closing the menu reports it to the owner.
     last_command_ = item_id;
     OnKillFocus(nullptr);
+    // The owner may open a dialog whose loop closes and frees this menu: freeing waits for us.
     last_result_ = owner_ ? SendMessageW(owner_, LNotify::kCommand, static_cast<WPARAM>(item_id), lp) : 0;
 }
 

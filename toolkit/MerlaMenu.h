@@ -21,6 +21,7 @@ public:
     bool Show(int command) override;
     void OnCommand(int item_id, LPARAM lp) override;
     void HideMenu() override;
+    void OnDestroy() override;
 
     // Size of the item stack plus twice the shadow width; 0 in the base.
     virtual int GetMenuHeight();
@@ -33,7 +34,7 @@ public:
     template <class Menu>
     static Menu* BuildOwned(Menu* menu, int id, const std::wstring& caption, HWND owner) {
         if (!menu->Build(id, caption, owner)) {
-            delete menu;
+            menu->DeleteLater();
             return nullptr;
         }
         menu->SetOwner(owner);
@@ -45,6 +46,9 @@ public:
     LRESULT GetLastResult() const { return last_result_; }
 
 protected:
+    // A menu that is no submenu frees itself: once closed, or when its window goes with its owner.
+    bool FreedWithWindow() const override { return !submenu_ && !parent_menu_; }
+
     int last_command_ = 0;
     LRESULT last_result_ = 0;
     bool shown_ = false;   // popped up at least once

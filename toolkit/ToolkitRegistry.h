@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,3 +28,6 @@ struct ToolkitRegistry {
 };
 
 ToolkitRegistry& Registry();
+
+// The name the checking heap reports for the object about to be freed (its class, say).
+void NameNextRelease(const void* object, std::wstring name);

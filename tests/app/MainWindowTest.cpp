@@ -781,3 +781,48 @@ TEST_F(MainWindow, TheManagerFromTheTrayAndTheDesktopAgree) {
     EXPECT_TRUE(Exists(NoteItemsDir() + a_name + L"\\" + a_name + L".xml"));
     EXPECT_TRUE(ListEntries(RecycleDir()).empty());
 }
+
+namespace {
+
+// While the start-up question is open, the tray's "添加便签" arrives; then the question is answered
+// "否" and the one after it "是".
+int g_startup_boxes = 0;
+void CALLBACK DuringStartupQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM out) {
+            if (dynamic_cast<MerlaMessageBox*>(LWnd::FromHandle(w)) && IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(out) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    auto* box = dynamic_cast<MerlaMessageBox*>(LWnd::FromHandle(found));
+    if (!box)
+        return;
+    if (++g_startup_boxes == 1) {
+        SendMessageW(MerlaMain::MainWindow(), LNotify::kCommand, TrayCmd::kNewNote, 0);
+        SendMessageW(MerlaMain::MainWindow(), LNotify::kTray, 0, WM_LBUTTONUP);
+    }
+    if (g_startup_boxes >= 2)
+        KillTimer(nullptr, timer);
+    SendMessageW(box->GetHandle(), LNotify::kButtonClicked,
+                 g_startup_boxes == 1 ? MerlaMessageBox::kNoId : MerlaMessageBox::kYesId, 0);
+}
+
+} // namespace
+
+TEST_F(MainWindow, NothingMakesANoteWhileTheStartUpQuestionIsOpen) {
+    const std::wstring old_place = ExeDir() + L"old_place\\";
+    EnsureFolder(old_place + L"NoteData\\");
+    StoreRunFolder(old_place);
+    g_startup_boxes = 0;
+    SetTimer(nullptr, 0, 50, DuringStartupQuestion);
+    MerlaMain& main = Start();
+    EXPECT_EQ(2, g_startup_boxes);
+    EXPECT_TRUE(main.Notes().empty());
+    EXPECT_TRUE(ListEntries(NoteItemsDir()).empty());
+    EXPECT_TRUE(main.HasTrayIcon());
+}
