@@ -13,7 +13,6 @@
 #include "note/MerlaItemEdit.h"
 #include "note/MerlaMenuNote.h"
 #include "note/PictureChoice.h"
-#include "note/NoteChildItem.h"
 #include "reminder/editor/MerlaPrompt.h"
 #include "base/xml/FileBytes.h"
 #include "store/NoteRecord.h"
@@ -53,8 +52,8 @@ int GroupListEntry(int command, int base, size_t count) {
 }
 
 namespace {
-std::map<std::wstring, MerlaItem::ChildItemMaker, std::less<>>& ChildItemMakers() {
-    static std::map<std::wstring, MerlaItem::ChildItemMaker, std::less<>> makers{
+std::map<std::wstring, NoteChildMaker, std::less<>>& ChildItemMakers() {
+    static std::map<std::wstring, NoteChildMaker, std::less<>> makers{
         {NoteKey::kRichEdit, &LRichEditNI::MakeStored},
         {NoteKey::kItemImage, &MerlaItemImage::MakeStored},
         {NoteKey::kItemEdit, &MerlaItemEdit::MakeStored}};
@@ -62,7 +61,7 @@ std::map<std::wstring, MerlaItem::ChildItemMaker, std::less<>>& ChildItemMakers(
 }
 } // namespace
 
-void MerlaItem::RegisterChildItemKind(const std::wstring& cls, ChildItemMaker maker) {
+void MerlaItem::RegisterChildItemKind(const std::wstring& cls, NoteChildMaker maker) {
     ChildItemMakers()[cls] = maker;
 }
 
@@ -79,11 +78,12 @@ void MerlaItem::AdoptItem(std::unique_ptr<LWnd> item, std::wstring_view cls) {
 }
 
 void MerlaItem::LoadChildItems(const std::vector<ChildItemRef>& refs) {
+    const NoteChildPlace place{handle_, Folder(), name_};
     for (const ChildItemRef& ref : refs) {
         auto it = ChildItemMakers().find(ref.identify);
         if (it == ChildItemMakers().end() || !it->second)
             continue;
-        AdoptItem(it->second(*this, ref.id), ref.identify);
+        AdoptItem(it->second(place, ref.id), ref.identify);
     }
 }
 
@@ -378,7 +378,7 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
     if (!box->CreateBox(0, handle_, RECT{at.x, at.y, at.x + width, at.y + height}))
         return nullptr;
     LRichEditNI* raw = box.get();
-    NoteRecord child = NoteRecord::ForChild(Folder(), raw->GetId(), NoteKey::kRichEdit);
+    const NoteRecord child = raw->Record();
     child.WriteRect(NoteRect{at.x, at.y, at.x + width, at.y + height});
     child.WriteInt(NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0);
     AdoptItem(std::move(box), NoteKey::kRichEdit);
@@ -392,7 +392,6 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
 }
 
 void MerlaItem::ClickAction(POINT at) {
-
     LWnd* item = ItemAt(at);
     if (!item) {
         AddRichItem(at);
@@ -400,30 +399,14 @@ void MerlaItem::ClickAction(POINT at) {
     }
     POINT inside = at;
     MapWindowPoints(handle_, item->GetHandle(), &inside, 1);
-    if (auto* box = dynamic_cast<LRichEditNI*>(item)) {
-        if (box->IsProtected()) {
-            box->Unprotect(handle_, true);
-            return;
-        }
-        box->StartEditing(inside.x, inside.y);
-        return;
-    }
-    if (LWnd* focused = Focused(); focused != item) {
-        if (focused)
-            focused->OnKillFocus(item);
-        item->SetFocusWnd();
-    }
+    if (auto* child = dynamic_cast<NoteChildItem*>(item))
+        child->OnNoteClick(inside);
 }
 
 void MerlaItem::SaveEditing() {
-    for (const auto& item : rich_items_) {
-        if (auto* box = dynamic_cast<LRichEditNI*>(item.get()); box && box->IsEditing())
-            box->SaveAll();
-    }
-    // Plain text items keep their text only in the window until they lose the focus.
-    for (const auto& item : text_items_) {
-        if (auto* edit = dynamic_cast<MerlaItemEdit*>(item.get()); edit && !edit->Text().empty())
-            edit->Save();
+    for (LWnd* item : all_items_) {
+        if (auto* child = dynamic_cast<NoteChildItem*>(item))
+            child->SaveWritten();
     }
 }
 
