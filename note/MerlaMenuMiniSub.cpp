@@ -7,7 +7,3 @@ MerlaMenuMiniSub::MerlaMenuMiniSub()
                      {NoteCmd::kMinimiseAll, L"最小化所有", L"minisizeall.png"}}) {
     SetObjectName(L"MerlaMenuMiniSub");
 }
-
-MerlaMenuMiniSub* MerlaMenuMiniSub::Make(HWND note) {
-    return MakeOwned<MerlaMenuMiniSub>(note, kId, kCaption);
-}

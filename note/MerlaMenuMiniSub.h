@@ -8,7 +8,4 @@ public:
     static constexpr wchar_t kCaption[] = L"最小化子菜单";
 
     MerlaMenuMiniSub();
-
-    // A new hidden submenu sending its commands to the note; it belongs to the menu it is set on.
-    static MerlaMenuMiniSub* Make(HWND note);
 };

@@ -173,8 +173,11 @@ bool MerlaMenuNote::Build(int id, const std::wstring& caption, HWND note) {
     if (!MerlaMenuNoteBase::Build(id, caption, note))
         return false;
     group_sub_->Build(kNoteGroupBase - 1, kGroupSubCaption, note);
-    mini_sub_.reset(MerlaMenuMiniSub::Make(note));
-    trans_sub_.reset(MerlaMenuTransSub::Make(note));
+    // The submenus belong to this menu once they are set on it.
+    mini_sub_.reset(
+        MerlaItemMenu::MakeOwned<MerlaMenuMiniSub>(note, MerlaMenuMiniSub::kId, MerlaMenuMiniSub::kCaption));
+    trans_sub_.reset(MerlaItemMenu::MakeOwned<MerlaMenuTransSub>(note, MerlaMenuTransSub::kId,
+                                                                 MerlaMenuTransSub::kCaption));
     SetSubmenu(NoteCmd::kNewNote, group_sub_.get());
     SetSubmenu(NoteCmd::kMinimise, mini_sub_.get());
     SetSubmenu(NoteCmd::kPassThrough, trans_sub_.get());

@@ -7,7 +7,3 @@ MerlaMenuTransSub::MerlaMenuTransSub()
                      {NoteCmd::kPassThroughAll, L"鼠标穿透所有", L""}}) {
     SetObjectName(L"MerlaMenuTransSub");
 }
-
-MerlaMenuTransSub* MerlaMenuTransSub::Make(HWND note) {
-    return MakeOwned<MerlaMenuTransSub>(note, kId, kCaption);
-}

@@ -8,7 +8,4 @@ public:
     static constexpr wchar_t kCaption[] = L"鼠标穿透子菜单";
 
     MerlaMenuTransSub();
-
-    // A new hidden submenu sending its commands to the note; it belongs to the menu it is set on.
-    static MerlaMenuTransSub* Make(HWND note);
 };
