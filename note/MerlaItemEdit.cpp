@@ -1,6 +1,5 @@
 #include "note/MerlaItemEdit.h"
 
-#include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/SysConfig.h"
 #include "store/NoteRecord.h"

@@ -1,13 +1,10 @@
 #include "note/MerlaItemImage.h"
 
-#include "base/AppPaths.h"
 #include "base/UniqueStamp.h"
 #include "note/PictureChoice.h"
 #include "store/NoteRecord.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/MerlaDraw.h"
-
-#include <algorithm>
 
 namespace {
 constexpr uint32_t kFrameColor = 0xFF808080;
