@@ -84,7 +84,8 @@ protected:
         taking_focus_ = false;
         KeysToItem();
     }
-    // Its own menus and their windows: a focus going there keeps the writing.
+    // A focus going there keeps the writing: the item and the windows inside it, and what each kind
+    // adds (its menus, its caret).
     virtual bool IsPartOfEditing(const LWnd* window) const;
     // Nothing is in front, or the note or a window of the editing is.
     bool FrontIsOurs() const;
