@@ -5,7 +5,6 @@
 #include "base/SysConfig.h"
 #include "note/LRichEditNIMenu.h"
 #include "note/MerlaFcbtFF.h"
-#include "note/MerlaItem.h"
 #include "richtext/FontRegistry.h"
 #include "toolkit/LCaret.h"
 #include "richtext/LGlyphEditRow.h"
@@ -83,8 +82,8 @@ void LRichEditNI::SetMessageBoxHook(AskFn fn) {
 }
 
 LRichEditNI::LRichEditNI(std::wstring note_folder, std::wstring note_name)
-    : folder_(std::move(note_folder)), note_name_(std::move(note_name)) {
-    SetObjectName(NoteKey::kRichEdit);
+    : NoteChildItem(*this, kKind, std::move(note_folder), std::move(note_name)) {
+    SetObjectName(kKind.cls);
     wrap_ = RichOptions().auto_change_line != 0;
     lazy_caret_ = true;
     band_pictures_ = true; // draws nothing over the rows of its own
@@ -103,25 +102,8 @@ LRichEditNI::~LRichEditNI() {
         bar->Detach();
 }
 
-std::unique_ptr<LWnd> LRichEditNI::MakeStored(MerlaItem& note, int child_id) {
-    auto box = std::make_unique<LRichEditNI>(note.Folder(), note.Name());
-    // One read of the record serves the rectangle and every setting.
-    NoteRecordReader stored(NoteRecord::ForChild(note.Folder(), child_id, NoteKey::kRichEdit));
-    NoteRect r;
-    RECT rc{0, 0, kNewBoxWidth, kNewBoxHeight};
-    if (stored.ReadRect(r))
-        rc = RECT{r.left, r.top, std::max(r.right, r.left + 1), std::max(r.bottom, r.top + 1)};
-    if (!box->CreateBox(child_id, note.GetHandle(), rc, &stored))
-        return nullptr;
-    return box;
-}
-
-void LRichEditNI::RegisterKind() {
-    MerlaItem::RegisterChildItemKind(NoteKey::kRichEdit, &LRichEditNI::MakeStored);
-}
-
-std::wstring LRichEditNI::RecordPath() {
-    return folder_ + std::to_wstring(GetId()) + L".xml";
+std::unique_ptr<LWnd> LRichEditNI::MakeStored(const NoteChildPlace& place, int child_id) {
+    return MakeStoredItem<LRichEditNI>(place, child_id, SIZE{kNewBoxWidth, kNewBoxHeight});
 }
 
 std::wstring LRichEditNI::ContentPath() {
@@ -141,6 +123,10 @@ bool LRichEditNI::CreateBox(int id, HWND note, const RECT& rect, NoteRecordReade
     Enable(false);
     UpdateScrollBars();
     return true;
+}
+
+bool LRichEditNI::CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored) {
+    return CreateBox(id, note, rect, &stored);
 }
 
 void LRichEditNI::LoadStored(NoteRecordReader& stored) {
@@ -228,10 +214,6 @@ void LRichEditNI::LoadStored(NoteRecordReader& stored) {
     }
 }
 
-void LRichEditNI::SetBaseFolder(const std::wstring& base_folder) {
-    folder_ = NoteFolder(note_name_, base_folder);
-}
-
 bool LRichEditNI::LayoutForNoteSize() {
     return Redraw();
 }
@@ -239,17 +221,23 @@ bool LRichEditNI::LayoutForNoteSize() {
 // ---------------------------------------------------------------------------------------------
 // Focus and editing
 
-void LRichEditNI::StartEditing(int x, int y) {
+void LRichEditNI::OnNoteClick(POINT inside) {
+    if (protected_)
+        Unprotect(GetParent(handle_), true);
+    else
+        StartEditing(inside.x, inside.y);
+}
 
+void LRichEditNI::SaveWritten() {
+    if (editing_)
+        SaveAll();
+}
+
+void LRichEditNI::StartEditing(int x, int y) {
     editing_ = true;
     Enable(true);
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    LWnd* focused = Focused();
-    if (focused != this) {
-        if (focused)
-            focused->OnKillFocus(this);
-        SetFocusWnd();
-    }
+    TakeFocusFromHolder();
     if (doc_.RowCount() == 0)
         CreateRow(0);
     if (!SelectPictureAt(RowAtY(y + scroll_y_), x, y)) {
@@ -261,12 +249,6 @@ void LRichEditNI::StartEditing(int x, int y) {
         if (MerlaFcbtFF* bar = MerlaFcbtFF::Instance())
             bar->ShowAt(this);
     SetTimer(handle_, kFocusCheckTimer, kFocusCheckMs, nullptr);
-}
-
-bool LRichEditNI::FrontIsOurs() const {
-    HWND foreground = GetForegroundWindow();
-    LWnd* front = LWnd::FromHandle(foreground);
-    return foreground && (foreground == GetParent(handle_) || (front && IsPartOfEditing(front)));
 }
 
 void LRichEditNI::CheckFocus() {
@@ -282,7 +264,7 @@ void LRichEditNI::CheckFocus() {
         return;
     if (!focused || !focused->IsShown() || IsPartOfEditing(focused)) {
         // A menu or a bar popup closed: the writing goes on here unless the user went elsewhere.
-        if (!front || front == GetDesktopWindow() || FrontIsOurs()) {
+        if (FrontIsOurs()) {
             SetFocusWnd();
             return;
         }
@@ -302,7 +284,7 @@ bool LRichEditNI::IsEmptyBox() const {
 bool LRichEditNI::IsPartOfEditing(const LWnd* window) const {
     if (!window)
         return false;
-    if (window == this || Contains(window))
+    if (NoteChildItem::IsPartOfEditing(window))
         return true;
     LWnd* top = const_cast<LWnd*>(window)->GetTopLevel();
     if (dynamic_cast<LRichEditNIMenu*>(top) || dynamic_cast<LRichEditNIMenuMark*>(top) ||
@@ -318,32 +300,12 @@ void LRichEditNI::OnEscape() {
 }
 
 void LRichEditNI::SetFocusWnd() {
-    // Activating a child window deactivates its note under Wine, with no window named: that is no
-    // focus loss. The note is what is activated.
-    taking_focus_ = true;
-    LRichEdit::SetFocusWnd();
-    taking_focus_ = false;
-    HWND note = GetParent(handle_);
-    // Keys go to the foreground window's thread: a note that never took the activation from a
-    // click would leave them with whatever program was in front.
-    if (GetForegroundWindow() != note)
-        SetForegroundWindow(note);
-    if (GetActiveWindow() != note)
-        SetActiveWindow(note);
-    SetFocus(handle_);
+    TakeFocusWith([this] { LRichEdit::SetFocusWnd(); });
 }
 
 bool LRichEditNI::OnKillFocus(LWnd* new_focus) {
-    // Its own menus, their items and the font bar are part of the editing, and so is a dialog or
-    // question it opened over its note.
-    if (taking_focus_ || IsPartOfEditing(new_focus) || DialogOpenOver())
+    if (!FocusLeaves(new_focus))
         return false;
-    // Activation leaving for no known window: it went to one of the box's menus or nowhere (Wine
-    // reports no window then), unless another window is in front now.
-    const HWND front = GetForegroundWindow();
-    if (!new_focus && editing_ && !leaving_ && (!front || front == GetDesktopWindow() || FrontIsOurs()))
-        return false;
-    leaving_ = false;
     const bool result = LRichEdit::OnKillFocus(new_focus);
     if (!editing_)
         return result;
@@ -353,21 +315,12 @@ bool LRichEditNI::OnKillFocus(LWnd* new_focus) {
         bar->Detach();
     HideCaret();
     ClosePictureFrame();
-    Enable(false);
     KillTimer(handle_, kSaveTimer);
-    if (IsEmptyBox() && !content_damaged_) {
-        // The note removes (and deletes) the box: nothing of it may be used afterwards.
-        PostMessageW(GetParent(handle_), RichItemMsg::kRemoveMe, static_cast<WPARAM>(GetId()), 0);
-        return result;
+    if (KeptAfterEditing(IsEmptyBox() && !content_damaged_)) {
+        Refresh();
+        SaveAll();
     }
-    Refresh();
-    SaveAll();
     return result;
-}
-
-void LRichEditNI::GiveUpFocus() {
-    leaving_ = true;
-    GiveFocusToParent();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -381,14 +334,14 @@ bool LRichEditNI::SaveContent() {
     const std::wstring name = std::to_wstring(GetId()) + kRtfSuffix;
     if (!SaveRtf(folder_ + name, token_))
         return false;
-    return NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit).WriteText(NoteKey::kRtfText, name);
+    return Record().WriteText(NoteKey::kRtfText, name);
 }
 
 bool LRichEditNI::SaveAll() {
     if (!handle_)
         return false;
     modified_ = false;
-    NoteRecord record = NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit);
+    const NoteRecord record = Record();
     bool ok = record.WriteInt(NoteKey::kIsFixed, fixed_width_ ? 1 : 0);
     ok = record.WriteInt(NoteKey::kAutoChangeLine, wrap_ ? 1 : 0) && ok;
     return SaveContent() && ok;
@@ -396,10 +349,7 @@ bool LRichEditNI::SaveAll() {
 
 void LRichEditNI::SaveRect() {
     LRichEdit::SaveRect();
-    RECT wr = WindowRect();
-    MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&wr), 2);
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit)
-        .WriteRect(NoteRect{wr.left, wr.top, wr.right, wr.bottom});
+    RecordRect();
 }
 
 void LRichEditNI::OnChanged() {
@@ -484,11 +434,9 @@ void LRichEditNI::UpdateScrollBars() {
 void LRichEditNI::FitToContent() {
     if (fitting_ || !handle_)
         return;
-    HWND note = GetParent(handle_);
     RECT limit{};
-    GetClientRect(note, &limit);
-    RECT wr = WindowRect();
-    MapWindowPoints(nullptr, note, reinterpret_cast<POINT*>(&wr), 2);
+    GetClientRect(GetParent(handle_), &limit);
+    const RECT wr = RectOnNote();
     const int wanted = content_height_ + top_margin_ + bottom_margin_;
     const int room = std::max<int>(limit.bottom - wr.top, kNewBoxHeight);
     const int height = std::clamp(wanted, static_cast<int>(kNewBoxHeight), room);
@@ -500,8 +448,7 @@ void LRichEditNI::FitToContent() {
     fitting_ = false;
     if (LWnd* top = GetTopLevel(); top && top->Redraw())
         top->Present();
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit)
-        .WriteRect(NoteRect{wr.left, wr.top, wr.right, wr.top + height});
+    Record().WriteRect(NoteRect{wr.left, wr.top, wr.right, wr.top + height});
 }
 
 void LRichEditNI::OnMouseWheel(int keys, int delta, int x, int y) {
@@ -639,7 +586,7 @@ void LRichEditNI::DeleteContentCommand() {
         Reflow();
         Refresh();
     }
-    GiveUpFocus();
+    HandFocusBack();
 }
 
 bool LRichEditNI::InsertPictureFile(const std::wstring& path) {
@@ -744,7 +691,7 @@ bool LRichEditNI::RemoveRowIcon() {
 
 void LRichEditNI::SetWrapAndSave(bool on) {
     SetWrap(on);
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit).WriteInt(NoteKey::kAutoChangeLine, on ? 1 : 0);
+    Record().WriteInt(NoteKey::kAutoChangeLine, on ? 1 : 0);
     UpdateScrollBars();
 }
 
@@ -777,7 +724,7 @@ bool LRichEditNI::Protect(HWND dialog_parent) {
     SetMasks(true);
     Reflow();
     Refresh();
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit).WriteInt(NoteKey::kEncryptShow, 1);
+    Record().WriteInt(NoteKey::kEncryptShow, 1);
     SaveContent();
     return true;
 }
@@ -795,7 +742,7 @@ bool LRichEditNI::Unprotect(HWND dialog_parent, bool ask) {
     SetMasks(false);
     Reflow();
     Refresh();
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kRichEdit).WriteInt(NoteKey::kEncryptShow, 0);
+    Record().WriteInt(NoteKey::kEncryptShow, 0);
     SaveContent();
     return true;
 }

@@ -11,9 +11,7 @@
 #include <memory>
 #include <string>
 
-class MerlaItem;
 class LRichEditNIMenu;
-class NoteRecordReader;
 
 // Messages and commands the box understands besides the rich edit's.
 namespace RichItemMsg {
@@ -22,7 +20,6 @@ inline constexpr UINT kSetRowIcon = 50024; // lParam: const wchar_t* picture pat
 inline constexpr UINT kBarFont = 50032;    // wParam: Gdiplus::Font* (interned), lParam: ApplyFont flags
 inline constexpr UINT kBarColor = 50033;   // wParam: ARGB, lParam: 1 text / 2 highlight
 inline constexpr UINT kTellNoteColor = 50006;
-inline constexpr UINT kRemoveMe = 50018; // to the note, wParam: the box's id
 } // namespace RichItemMsg
 
 namespace RichItemCmd {
@@ -67,17 +64,20 @@ public:
     LRichEditNI(std::wstring note_folder, std::wstring note_name);
     ~LRichEditNI() override;
 
+    static constexpr NoteChildKind kKind{NoteKey::kRichEdit, NoteMsg::kRemoveRichItem};
+
     // A stored box of the note (its record "%d.xml" in the note folder); null when it cannot be made.
-    static std::unique_ptr<LWnd> MakeStored(MerlaItem& note, int child_id);
-    // Teaches the notes to make stored boxes.
-    static void RegisterKind();
+    static std::unique_ptr<LWnd> MakeStored(const NoteChildPlace& place, int child_id);
 
     // The window inside the note; a stored box then reads its record and content.
     bool CreateBox(int id, HWND note, const RECT& rect, NoteRecordReader* stored = nullptr);
+    bool CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored);
 
     // --- NoteChildItem
-    void SetBaseFolder(const std::wstring& base_folder) override;
     bool LayoutForNoteSize() override;
+    // A protected box asks for the display password first.
+    void OnNoteClick(POINT inside) override;
+    void SaveWritten() override;
 
     // --- LWnd / LRichEdit
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
@@ -108,7 +108,6 @@ public:
     POINT MenuPoint() const { return menu_point_; }
     // False while the content file exists but did not load: the box then never writes over it.
     bool ContentIntact() const { return !content_damaged_; }
-    std::wstring RecordPath();
     std::wstring ContentPath();
 
     // Writes "IsFixed", "AutoChangeLine" and the content (RTF, then "rtftext").
@@ -147,30 +146,23 @@ public:
 private:
     void LoadStored(NoteRecordReader& stored);
     // The box, its menus and the font bar with its popups: a focus going there keeps the writing.
-    bool IsPartOfEditing(const LWnd* window) const;
+    bool IsPartOfEditing(const LWnd* window) const override;
     void CheckFocus();
-    // The note or one of the box's own windows is in front.
-    bool FrontIsOurs() const;
     void ApplyOlderRowStates(bool& changed);
     void SetMasks(bool on);
     void UpdateScrollBars();
     void FitToContent();
-    void GiveUpFocus();
     int RowIconSide() const;
     void RecomputeIndent();
     int Ask(const std::wstring& text, int flags, int id);
 
-    std::wstring folder_, note_name_;
     MerlaScrollBar vbar_{LWndScrollBar::kVertical};
     MerlaScrollBar hbar_{0};
     bool protected_ = false;
     bool modified_ = false;
     bool content_damaged_ = false;
     bool older_elements_pending_ = false; // "lineheight"/"rowstates" still in the record
-    bool editing_ = false;
     bool fitting_ = false;
     bool loading_stored_ = false;
-    bool taking_focus_ = false;
-    bool leaving_ = false; // Escape or the box giving up: the next focus loss ends the writing
     POINT menu_point_{};
 };

@@ -13,7 +13,6 @@
 #include "note/MerlaItemEdit.h"
 #include "note/MerlaMenuNote.h"
 #include "note/PictureChoice.h"
-#include "note/NoteChildItem.h"
 #include "reminder/editor/MerlaPrompt.h"
 #include "base/xml/FileBytes.h"
 #include "store/NoteRecord.h"
@@ -53,8 +52,8 @@ int GroupListEntry(int command, int base, size_t count) {
 }
 
 namespace {
-std::map<std::wstring, MerlaItem::ChildItemMaker, std::less<>>& ChildItemMakers() {
-    static std::map<std::wstring, MerlaItem::ChildItemMaker, std::less<>> makers{
+std::map<std::wstring, NoteChildMaker, std::less<>>& ChildItemMakers() {
+    static std::map<std::wstring, NoteChildMaker, std::less<>> makers{
         {NoteKey::kRichEdit, &LRichEditNI::MakeStored},
         {NoteKey::kItemImage, &MerlaItemImage::MakeStored},
         {NoteKey::kItemEdit, &MerlaItemEdit::MakeStored}};
@@ -62,7 +61,7 @@ std::map<std::wstring, MerlaItem::ChildItemMaker, std::less<>>& ChildItemMakers(
 }
 } // namespace
 
-void MerlaItem::RegisterChildItemKind(const std::wstring& cls, ChildItemMaker maker) {
+void MerlaItem::RegisterChildItemKind(const std::wstring& cls, NoteChildMaker maker) {
     ChildItemMakers()[cls] = maker;
 }
 
@@ -70,20 +69,22 @@ void MerlaItem::AdoptItem(std::unique_ptr<LWnd> item, std::wstring_view cls) {
     if (!item)
         return;
     all_items_.push_back(item.get());
+    LOwned<LWnd> owned(item.release());
     if (cls == NoteKey::kItemImage)
-        image_items_.push_back(std::move(item));
+        image_items_.push_back(std::move(owned));
     else if (cls == NoteKey::kRichEdit)
-        rich_items_.push_back(std::move(item));
+        rich_items_.push_back(std::move(owned));
     else
-        text_items_.push_back(std::move(item));
+        text_items_.push_back(std::move(owned));
 }
 
 void MerlaItem::LoadChildItems(const std::vector<ChildItemRef>& refs) {
+    const NoteChildPlace place{handle_, Folder(), name_};
     for (const ChildItemRef& ref : refs) {
         auto it = ChildItemMakers().find(ref.identify);
         if (it == ChildItemMakers().end() || !it->second)
             continue;
-        AdoptItem(it->second(*this, ref.id), ref.identify);
+        AdoptItem(it->second(place, ref.id), ref.identify);
     }
 }
 
@@ -384,7 +385,7 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
     if (!box->CreateBox(0, handle_, RECT{at.x, at.y, at.x + width, at.y + height}))
         return nullptr;
     LRichEditNI* raw = box.get();
-    NoteRecord child = NoteRecord::ForChild(Folder(), raw->GetId(), NoteKey::kRichEdit);
+    const NoteRecord child = raw->Record();
     child.WriteRect(NoteRect{at.x, at.y, at.x + width, at.y + height});
     child.WriteInt(NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0);
     AdoptItem(std::move(box), NoteKey::kRichEdit);
@@ -398,7 +399,6 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
 }
 
 void MerlaItem::ClickAction(POINT at) {
-
     LWnd* item = ItemAt(at);
     if (!item) {
         AddRichItem(at);
@@ -406,30 +406,14 @@ void MerlaItem::ClickAction(POINT at) {
     }
     POINT inside = at;
     MapWindowPoints(handle_, item->GetHandle(), &inside, 1);
-    if (auto* box = dynamic_cast<LRichEditNI*>(item)) {
-        if (box->IsProtected()) {
-            box->Unprotect(handle_, true);
-            return;
-        }
-        box->StartEditing(inside.x, inside.y);
-        return;
-    }
-    if (LWnd* focused = Focused(); focused != item) {
-        if (focused)
-            focused->OnKillFocus(item);
-        item->SetFocusWnd();
-    }
+    if (auto* child = dynamic_cast<NoteChildItem*>(item))
+        child->OnNoteClick(inside);
 }
 
 void MerlaItem::SaveEditing() {
-    for (const auto& item : rich_items_) {
-        if (auto* box = dynamic_cast<LRichEditNI*>(item.get()); box && box->IsEditing())
-            box->SaveAll();
-    }
-    // Plain text items keep their text only in the window until they lose the focus.
-    for (const auto& item : text_items_) {
-        if (auto* edit = dynamic_cast<MerlaItemEdit*>(item.get()); edit && !edit->Text().empty())
-            edit->Save();
+    for (LWnd* item : all_items_) {
+        if (auto* child = dynamic_cast<NoteChildItem*>(item))
+            child->SaveWritten();
     }
 }
 
@@ -762,7 +746,7 @@ void MerlaItem::RemoveChildItem(int child_id) {
     Present();
     for (auto* list : {&text_items_, &image_items_, &rich_items_}) {
         list->erase(std::remove_if(list->begin(), list->end(),
-                                   [child](const std::unique_ptr<LWnd>& p) { return p.get() == child; }),
+                                   [child](const LOwned<LWnd>& p) { return p.get() == child; }),
                     list->end());
     }
     NoteRecord record = Record();

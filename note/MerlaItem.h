@@ -2,6 +2,7 @@
 // One sticky note on the screen: a borderless per-pixel-alpha window showing its paper (a picture or
 // grey) with adjustable opacity and hosting child items. Every change is written to the note's
 // record at once.
+#include "note/NoteChildItem.h"
 #include "note/NoteNotices.h"
 #include "note/ReminderSound.h"
 #include "note/ShakeTable.h"
@@ -28,9 +29,6 @@ class MerlaItemImage;
 // Messages a note understands besides the toolkit's.
 namespace NoteMsg {
 inline constexpr UINT kRepaint = 10016;
-inline constexpr UINT kRemoveEditItem = 50002;
-inline constexpr UINT kRemoveImageItem = 50003;
-inline constexpr UINT kRemoveRichItem = 50018;
 inline constexpr UINT kApplyTemplate = 50004; // wParam: const wchar_t* name, lParam: const wchar_t* group
 inline constexpr UINT kApplyTemplateToo = 50022;
 inline constexpr UINT kSetAlpha = 50005; // lParam: 0..255
@@ -172,10 +170,8 @@ public:
     // Gives the note the template's size (top-left corner kept) and picture.
     bool UseTemplate(const std::wstring& tpl_name, const std::wstring& tpl_group);
 
-    // Makes one stored child item with its window inside the note; null when it cannot.
-    using ChildItemMaker = std::unique_ptr<LWnd> (*)(MerlaItem& note, int child_id);
     // Item kinds register how their stored items are made; unknown kinds are skipped at load.
-    static void RegisterChildItemKind(const std::wstring& cls, ChildItemMaker maker);
+    static void RegisterChildItemKind(const std::wstring& cls, NoteChildMaker maker);
     // Takes a child item into the note's lists (its kind's and all items).
     void AdoptItem(std::unique_ptr<LWnd> item, std::wstring_view cls);
     const std::vector<LWnd*>& AllItems() const { return all_items_; }
@@ -250,7 +246,8 @@ protected:
     std::unique_ptr<Gdiplus::Bitmap> picture_;
     LSurface background_;
     // Child items by kind: plain text, image, rich text; all_items_ in creation order.
-    std::vector<std::unique_ptr<LWnd>> text_items_, image_items_, rich_items_;
+    // Freed the deferred way: an item may be removed while a call into it runs.
+    std::vector<LOwned<LWnd>> text_items_, image_items_, rich_items_;
     std::vector<LWnd*> all_items_;
     std::vector<std::wstring> note_groups_, tpl_groups_;
     RECT saved_rect_{};

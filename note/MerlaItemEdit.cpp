@@ -1,9 +1,7 @@
 #include "note/MerlaItemEdit.h"
 
-#include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/SysConfig.h"
-#include "note/MerlaItem.h"
 #include "store/NoteRecord.h"
 #include "toolkit/LCaret.h"
 
@@ -101,8 +99,8 @@ int MerlaItemEditMenu::GetMenuHeight() {
 // MerlaItemEdit
 
 MerlaItemEdit::MerlaItemEdit(std::wstring folder, std::wstring note_name)
-    : folder_(std::move(folder)), note_name_(std::move(note_name)) {
-    SetObjectName(NoteKey::kItemEdit);
+    : NoteChildItem(*this, kKind, std::move(folder), std::move(note_name)) {
+    SetObjectName(kKind.cls);
 }
 
 MerlaItemEdit::~MerlaItemEdit() {
@@ -111,16 +109,8 @@ MerlaItemEdit::~MerlaItemEdit() {
         SaveAtEnd();
 }
 
-std::unique_ptr<LWnd> MerlaItemEdit::MakeStored(MerlaItem& note, int child_id) {
-    auto item = std::make_unique<MerlaItemEdit>(note.Folder(), note.Name());
-    NoteRecordReader stored(NoteRecord::ForChild(note.Folder(), child_id, NoteKey::kItemEdit));
-    NoteRect r;
-    RECT rc{0, 0, kNewWidth, kNewHeight};
-    if (stored.ReadRect(r))
-        rc = RECT{r.left, r.top, std::max(r.right, r.left + 1), std::max(r.bottom, r.top + 1)};
-    if (!item->CreateItem(child_id, note.GetHandle(), rc, &stored))
-        return nullptr;
-    return item;
+std::unique_ptr<LWnd> MerlaItemEdit::MakeStored(const NoteChildPlace& place, int child_id) {
+    return MakeStoredItem<MerlaItemEdit>(place, child_id, SIZE{kNewWidth, kNewHeight});
 }
 
 bool MerlaItemEdit::CreateItem(int id, HWND note, const RECT& rect, NoteRecordReader* stored) {
@@ -131,6 +121,10 @@ bool MerlaItemEdit::CreateItem(int id, HWND note, const RECT& rect, NoteRecordRe
     // Editable only while it has the focus: a press on it reaches the note, which decides.
     Enable(false);
     return true;
+}
+
+bool MerlaItemEdit::CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored) {
+    return CreateItem(id, note, rect, &stored);
 }
 
 void MerlaItemEdit::LoadStored(NoteRecordReader& stored) {
@@ -156,19 +150,13 @@ void MerlaItemEdit::LoadStored(NoteRecordReader& stored) {
         SetText(LineFeedsOnly(text));
 }
 
-std::wstring MerlaItemEdit::RecordPath() {
-    return folder_ + std::to_wstring(GetId()) + L".xml";
-}
-
 bool MerlaItemEdit::Save() {
     if (!handle_)
         return false;
-    RECT r = WindowRect();
-    MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&r), 2);
     wchar_t size[kEmSizeChars];
     swprintf(size, kEmSizeChars, L"%0.1f", static_cast<double>(FontEmSize()));
-    const NoteRecord record = NoteRecord::ForChild(folder_, GetId(), NoteKey::kItemEdit);
-    bool ok = record.WriteRect(NoteRect{r.left, r.top, r.right, r.bottom});
+    bool ok = RecordRect();
+    const NoteRecord record = Record();
     ok = record.WriteText(NoteKey::kText, Text()) && ok;
     ok = record.WriteText(NoteKey::kFontFamily, FontFamily()) && ok;
     ok = record.WriteText(NoteKey::kFontEmSize, size) && ok;
@@ -180,10 +168,7 @@ bool MerlaItemEdit::Save() {
 
 void MerlaItemEdit::SaveRect() {
     LEdit::SaveRect();
-    RECT r = WindowRect();
-    MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&r), 2);
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kItemEdit)
-        .WriteRect(NoteRect{r.left, r.top, r.right, r.bottom});
+    RecordRect();
 }
 
 void MerlaItemEdit::SaveAtEnd() {
@@ -205,13 +190,14 @@ void MerlaItemEdit::OnDestroy() {
     LEdit::OnDestroy();
 }
 
-void MerlaItemEdit::SetBaseFolder(const std::wstring& base_folder) {
-    folder_ = NoteFolder(note_name_, base_folder);
-}
-
 bool MerlaItemEdit::LayoutForNoteSize() {
     Relayout();
     return Redraw();
+}
+
+void MerlaItemEdit::SaveWritten() {
+    if (!Text().empty())
+        Save();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,60 +206,31 @@ bool MerlaItemEdit::LayoutForNoteSize() {
 bool MerlaItemEdit::IsPartOfEditing(const LWnd* window) const {
     if (!window)
         return false;
-    if (window == this || Contains(window) || window == CaretWindow())
+    if (NoteChildItem::IsPartOfEditing(window) || window == CaretWindow())
         return true;
     return dynamic_cast<MerlaItemEditMenu*>(const_cast<LWnd*>(window)->GetTopLevel()) != nullptr;
-}
-
-bool MerlaItemEdit::FrontIsOurs() const {
-    const HWND front = GetForegroundWindow();
-    LWnd* window = LWnd::FromHandle(front);
-    return !front || front == GetDesktopWindow() || front == GetParent(handle_) ||
-           (window && IsPartOfEditing(window));
 }
 
 void MerlaItemEdit::SetFocusWnd() {
     Enable(true);
     editing_ = true;
-    // Activating a child window deactivates its note under Wine: that is no focus loss.
-    taking_focus_ = true;
-    LEdit::SetFocusWnd();
-    taking_focus_ = false;
-    HWND note = GetParent(handle_);
-    if (GetForegroundWindow() != note)
-        SetForegroundWindow(note);
-    if (GetActiveWindow() != note)
-        SetActiveWindow(note);
-    SetFocus(handle_);
+    TakeFocusWith([this] { LEdit::SetFocusWnd(); });
     ShowCaretWindow();
 }
 
 bool MerlaItemEdit::OnKillFocus(LWnd* new_focus) {
-    if (taking_focus_ || dialog_open_ || IsPartOfEditing(new_focus))
+    if (!FocusLeaves(new_focus))
         return false;
-    // Activation leaving for no known window went to the item's menu or nowhere (Wine names none).
-    if (!new_focus && editing_ && !leaving_ && FrontIsOurs())
-        return false;
-    leaving_ = false;
     const bool result = LEdit::OnKillFocus(new_focus);
     if (!editing_)
         return result;
     editing_ = false;
     DestroyCaretWindow();
-    Enable(false);
-    if (Text().empty()) {
-        // The note removes the item and its record: nothing of it may be used afterwards.
-        PostMessageW(GetParent(handle_), kRemoveMe, static_cast<WPARAM>(GetId()), 0);
-        return result;
+    if (KeptAfterEditing(Text().empty())) {
+        Refresh();
+        Save();
     }
-    Refresh();
-    Save();
     return result;
-}
-
-void MerlaItemEdit::GiveUpFocus() {
-    leaving_ = true;
-    GiveFocusToParent();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,8 +246,8 @@ LRESULT MerlaItemEdit::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_ENDSESSION:
         // The session ends without the windows being destroyed.
-        if (wp && !Text().empty())
-            Save();
+        if (wp)
+            SaveWritten();
         return 0;
     default:
         break;
@@ -341,7 +298,7 @@ void MerlaItemEdit::RunCommand(int command) {
 void MerlaItemEdit::DeleteAllText() {
     SelectAll();
     RemoveSelection();
-    GiveUpFocus();
+    HandFocusBack();
 }
 
 void MerlaItemEdit::SetItemAlpha(int alpha) {
@@ -368,11 +325,11 @@ bool MerlaItemEdit::ChooseFontDialog() {
     cf.lpLogFont = &lf;
     cf.Flags = kFontDialogFlags;
     cf.rgbColors = ToColorRef(Color());
-    ++dialog_open_;
-    const bool chosen = ChooseFontW(&cf) != FALSE;
-    --dialog_open_;
-    if (!chosen)
-        return false;
+    {
+        const LDialogScope over(cf.hwndOwner);
+        if (!ChooseFontW(&cf) || IsDeletePending())
+            return false;
+    }
     int style = Gdiplus::FontStyleRegular;
     if (lf.lfWeight >= kBoldWeight)
         style |= Gdiplus::FontStyleBold;
@@ -400,11 +357,11 @@ bool MerlaItemEdit::ChooseColorDialog() {
     cc.lpCustColors = custom;
     cc.rgbResult = ToColorRef(Color());
     cc.Flags = kColorDialogFlags;
-    ++dialog_open_;
-    const bool chosen = ChooseColorW(&cc) != FALSE;
-    --dialog_open_;
-    if (!chosen)
-        return false;
+    {
+        const LDialogScope over(cc.hwndOwner);
+        if (!ChooseColorW(&cc) || IsDeletePending())
+            return false;
+    }
     for (int i = 0; i < CustomColors::kCount; ++i)
         CustomColors::Table()[static_cast<size_t>(i)] = FromColorRef(custom[i]);
     CustomColors::Save();

@@ -9,9 +9,6 @@
 #include <memory>
 #include <string>
 
-class MerlaItem;
-class NoteRecordReader;
-
 class MerlaItemEditMenu : public MerlaItemMenu {
 public:
     static constexpr int kId = 30300;
@@ -41,7 +38,7 @@ private:
 
 class MerlaItemEdit : public LEdit, public NoteChildItem {
 public:
-    static constexpr UINT kRemoveMe = 50002;      // to the note, wParam the item's id
+    static constexpr NoteChildKind kKind{NoteKey::kItemEdit, NoteMsg::kRemoveEditItem};
     static constexpr UINT kSetAlpha = 50005;      // lParam: alpha 0..255
     static constexpr UINT kTellNoteColor = 50006; // to the note, wParam the colour
     static constexpr int kNewWidth = 160, kNewHeight = 28;
@@ -51,15 +48,17 @@ public:
     MerlaItemEdit(std::wstring folder, std::wstring note_name);
     ~MerlaItemEdit() override;
 
-    static std::unique_ptr<LWnd> MakeStored(MerlaItem& note, int child_id);
+    static std::unique_ptr<LWnd> MakeStored(const NoteChildPlace& place, int child_id);
 
     // The window on the note at the rectangle (note client coordinates); a stored item then reads
     // its record. It stays disabled until the note gives it the focus.
     bool CreateItem(int id, HWND note, const RECT& rect, NoteRecordReader* stored = nullptr);
+    bool CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored);
 
     // --- NoteChildItem
-    void SetBaseFolder(const std::wstring& base_folder) override;
     bool LayoutForNoteSize() override;
+    // A text is kept; an empty item is left to the note.
+    void SaveWritten() override;
 
     // --- LWnd
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
@@ -82,23 +81,14 @@ public:
     // 30404: all text removed, then the focus given up.
     void DeleteAllText();
     bool IsEditing() const { return editing_; }
-    bool IsDialogOpen() const { return dialog_open_ != 0; }
-    std::wstring RecordPath();
 
 private:
     void LoadStored(NoteRecordReader& stored);
     // Its menu with its items and slider, its scroll bars and its caret keep the editing going.
-    bool IsPartOfEditing(const LWnd* window) const;
-    bool FrontIsOurs() const;
-    void GiveUpFocus();
+    bool IsPartOfEditing(const LWnd* window) const override;
     // The end of the window (destroyed, or the session ending): a text is kept, an empty item is
     // left to the note.
     void SaveAtEnd();
 
-    std::wstring folder_, note_name_;
-    int dialog_open_ = 0;
-    bool editing_ = false;
-    bool taking_focus_ = false;
-    bool leaving_ = false;
     bool ended_ = false;
 };

@@ -1,14 +1,10 @@
 #include "note/MerlaItemImage.h"
 
-#include "base/AppPaths.h"
 #include "base/UniqueStamp.h"
-#include "note/MerlaItem.h"
 #include "note/PictureChoice.h"
 #include "store/NoteRecord.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/MerlaDraw.h"
-
-#include <algorithm>
 
 namespace {
 constexpr uint32_t kFrameColor = 0xFF808080;
@@ -30,26 +26,18 @@ MerlaItemImageMenu* MerlaItemImageMenu::Make(HWND item) {
 // MerlaItemImage
 
 MerlaItemImage::MerlaItemImage(std::wstring folder, std::wstring note_name)
-    : folder_(std::move(folder)), note_name_(std::move(note_name)) {
-    SetObjectName(NoteKey::kItemImage);
+    : NoteChildItem(*this, kKind, std::move(folder), std::move(note_name)) {
+    SetObjectName(kKind.cls);
 }
 
-std::unique_ptr<LWnd> MerlaItemImage::MakeStored(MerlaItem& note, int child_id) {
-    auto item = std::make_unique<MerlaItemImage>(note.Folder(), note.Name());
-    NoteRecordReader stored(NoteRecord::ForChild(note.Folder(), child_id, NoteKey::kItemImage));
-    NoteRect r;
-    RECT rc{0, 0, kNewSide, kNewSide};
-    if (stored.ReadRect(r))
-        rc = RECT{r.left, r.top, std::max(r.right, r.left + 1), std::max(r.bottom, r.top + 1)};
+std::unique_ptr<LWnd> MerlaItemImage::MakeStored(const NoteChildPlace& place, int child_id) {
+    return MakeStoredItem<MerlaItemImage>(place, child_id, SIZE{kNewSide, kNewSide});
+}
+
+bool MerlaItemImage::CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored) {
     std::wstring image;
     stored.ReadText(NoteKey::kImage, image);
-    if (!item->CreateItem(child_id, note.GetHandle(), rc, image))
-        return nullptr;
-    return item;
-}
-
-std::wstring MerlaItemImage::RecordPath() {
-    return folder_ + std::to_wstring(GetId()) + L".xml";
+    return CreateItem(id, note, rect, image);
 }
 
 bool MerlaItemImage::CreateItem(int id, HWND note, const RECT& rect, const std::wstring& image) {
@@ -72,7 +60,7 @@ bool MerlaItemImage::SetImage(const std::wstring& image) {
     if (!IsPlainFileName(image))
         return false;
     image_ = image;
-    NoteRecord::ForChild(folder_, GetId(), NoteKey::kItemImage).WriteText(NoteKey::kImage, image_);
+    Record().WriteText(NoteKey::kImage, image_);
     LoadPicture();
     if (Redraw())
         Present();
@@ -136,20 +124,13 @@ bool MerlaItemImage::UsePictureFile(const std::wstring& path) {
 void MerlaItemImage::RemoveMe() {
     // The item's record goes with it; its picture file is left to the note's cleanup.
     DeleteFileW(RecordPath().c_str());
-    PostMessageW(GetParent(handle_), kRemoveMe, static_cast<WPARAM>(GetId()), 0);
+    AskNoteToRemove();
 }
 
 void MerlaItemImage::SaveRect() {
     LWndMoveResize::SaveRect();
-    RECT r = WindowRect();
-    MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&r), 2);
-    const NoteRecord record = NoteRecord::ForChild(folder_, GetId(), NoteKey::kItemImage);
-    record.WriteRect(NoteRect{r.left, r.top, r.right, r.bottom});
-    record.WriteText(NoteKey::kImage, image_);
-}
-
-void MerlaItemImage::SetBaseFolder(const std::wstring& base_folder) {
-    folder_ = NoteFolder(note_name_, base_folder);
+    RecordRect();
+    Record().WriteText(NoteKey::kImage, image_);
 }
 
 bool MerlaItemImage::LayoutForNoteSize() {

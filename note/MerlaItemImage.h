@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-class MerlaItem;
-
 class MerlaItemImageMenu : public MerlaItemMenu {
 public:
     static constexpr int kId = 30300;
@@ -29,23 +27,23 @@ public:
     static constexpr int kNewSide = 64;
     static constexpr int kFrameInset = 2;
     static constexpr int kHandleSide = 5;
-    static constexpr UINT kRemoveMe = 50003; // to the note, wParam the item's id
+    static constexpr NoteChildKind kKind{NoteKey::kItemImage, NoteMsg::kRemoveImageItem};
     static constexpr wchar_t kPicturePrefix[] = L"bkimage_";
 
     // folder is the note folder (ending with a backslash).
     MerlaItemImage(std::wstring folder, std::wstring note_name);
 
-    static std::unique_ptr<LWnd> MakeStored(MerlaItem& note, int child_id);
+    static std::unique_ptr<LWnd> MakeStored(const NoteChildPlace& place, int child_id);
 
     // Creates the item on the note at the rectangle (note client coordinates) showing the picture,
     // a plain file name in the note folder.
     bool CreateItem(int id, HWND note, const RECT& rect, const std::wstring& image);
+    bool CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored);
 
     LSurface RenderContent() override;
     void OnContextMenu(HWND window, int x, int y) override;
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
     void SaveRect() override;
-    void SetBaseFolder(const std::wstring& base_folder) override;
     bool LayoutForNoteSize() override;
 
     // Copies the file into the note folder under a new "bkimage_" name and shows it; false (the old
@@ -53,15 +51,12 @@ public:
     bool UsePictureFile(const std::wstring& path);
     bool SetImage(const std::wstring& image);
     const std::wstring& Image() const { return image_; }
-    std::wstring RecordPath();
 
 private:
     void ChangePicture();
     void RemoveMe();
     void LoadPicture();
 
-    std::wstring folder_;
-    std::wstring note_name_;
     std::wstring image_;
     std::unique_ptr<Gdiplus::Bitmap> picture_;
 };

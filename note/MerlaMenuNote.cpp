@@ -2,6 +2,8 @@
 
 #include "base/AppPaths.h"
 #include "note/MerlaItem.h"
+#include "note/MerlaMenuMiniSub.h"
+#include "note/MerlaMenuTransSub.h"
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 #include "toolkit/MxMiMenuMoveToSub.h"
 
@@ -10,49 +12,49 @@ namespace {
 constexpr wchar_t kTick[] = L"check.png";
 constexpr wchar_t kGroupSubCaption[] = L"添加便签选择分组子菜单";
 constexpr wchar_t kTemplateSubCaption[] = L"添加模板选择分组子菜单";
-constexpr wchar_t kMiniSubCaption[] = L"最小化子菜单";
-constexpr wchar_t kTransSubCaption[] = L"鼠标穿透子菜单";
-constexpr int kMiniSubId = 30221, kTransSubId = 30224;
 constexpr int kTemplateSubId = 31199;
 constexpr int kReminderSubId = 30215;
 
-const std::vector<NoteMenuEntry> kNoteEntries = {
-    {NoteCmd::kNewNote, L"新建", L"addnote.png"},
-    {NoteCmd::kHide, L"隐藏", L"invisible.png"},
-    {NoteCmd::kDelete, L"删除", L"delete.png"},
-    {NoteCmd::kMinimise, L"最小化", L"minisize.png"},
-    {NoteCmd::kPassThrough, L"鼠标穿透", L"trans.png"},
-    {NoteCmd::kReminder, L"设置提醒...", L"prompt.png"},
-    {NoteCmd::kChooseBackground, L"设置背景...", L"images.png"},
-    {NoteCmd::kAddImage, L"添加图像...", L""},
-    {NoteCmd::kAddRichItem, L"添加文字", L""},
-    {MerlaMenuNoteBase::kOpacityCommand, L"", L""},
-    {NoteCmd::kToDesk, L"嵌入桌面", L""},
-    {NoteCmd::kTopMost, L"置顶显示", L""},
-    {NoteCmd::kChooseTemplate, L"选择模板...", L""},
-    {NoteCmd::kSaveTemplate, L"保存为模板...", L""},
-    {NoteCmd::kManager, L"管理", L"manager.png"},
-    {NoteCmd::kExit, L"退出", L""},
+// The items of both note menus in their order, each with its picture on the note menu and on the
+// modification menu; null where that menu does not show the item.
+struct NoteMenuRow {
+    int command;
+    const wchar_t* text;
+    const wchar_t* note_picture;
+    const wchar_t* modifying_picture;
 };
 
-const std::vector<NoteMenuEntry> kModifyingEntries = {
-    {NoteCmd::kSnapshotAndClose, L"退出修改", L""},
-    {NoteCmd::kReminder, L"设置提醒...", L""},
-    {NoteCmd::kChooseBackground, L"设置背景...", L"images.png"},
-    {NoteCmd::kAddImage, L"添加图像...", L""},
-    {NoteCmd::kAddRichItem, L"添加文字", L""},
-    {MerlaMenuNoteBase::kOpacityCommand, L"", L""},
-    {NoteCmd::kChooseTemplate, L"选择模板...", L""},
-    {NoteCmd::kSaveTemplate, L"保存为模板...", L""},
+constexpr NoteMenuRow kNoteMenuRows[] = {
+    {NoteCmd::kSnapshotAndClose, L"退出修改", nullptr, L""},
+    {NoteCmd::kNewNote, L"新建", L"addnote.png", nullptr},
+    {NoteCmd::kHide, L"隐藏", L"invisible.png", nullptr},
+    {NoteCmd::kDelete, L"删除", L"delete.png", nullptr},
+    {NoteCmd::kMinimise, L"最小化", L"minisize.png", nullptr},
+    {NoteCmd::kPassThrough, L"鼠标穿透", L"trans.png", nullptr},
+    {NoteCmd::kReminder, L"设置提醒...", L"prompt.png", L""},
+    {NoteCmd::kChooseBackground, L"设置背景...", L"images.png", L"images.png"},
+    {NoteCmd::kAddImage, L"添加图像...", L"", L""},
+    {NoteCmd::kAddRichItem, L"添加文字", L"", L""},
+    {MerlaMenuNoteBase::kOpacityCommand, L"", L"", L""},
+    {NoteCmd::kToDesk, L"嵌入桌面", L"", nullptr},
+    {NoteCmd::kTopMost, L"置顶显示", L"", nullptr},
+    {NoteCmd::kChooseTemplate, L"选择模板...", L"", L""},
+    {NoteCmd::kSaveTemplate, L"保存为模板...", L"", L""},
+    {NoteCmd::kManager, L"管理", L"manager.png", nullptr},
+    {NoteCmd::kExit, L"退出", L"", nullptr},
 };
+
+// The entries of one menu: picture names the column of kNoteMenuRows that menu shows.
+std::vector<NoteMenuEntry> EntriesShowing(const wchar_t* NoteMenuRow::*picture) {
+    std::vector<NoteMenuEntry> entries;
+    for (const NoteMenuRow& row : kNoteMenuRows) {
+        if (row.*picture)
+            entries.push_back(NoteMenuEntry{row.command, row.text, row.*picture});
+    }
+    return entries;
+}
 
 MerlaMenuNoteBase::ChooserMaker g_chooser_maker = nullptr;
-
-template <class Menu> Menu* MakeMenu(std::unique_ptr<Menu> menu, int id, const wchar_t* caption, HWND note) {
-    if (!menu->Build(id, caption, note))
-        return nullptr;
-    return menu.release();
-}
 
 } // namespace
 
@@ -154,14 +156,9 @@ const std::vector<std::wstring>& MerlaMenuNoteBase::TemplateGroups() const {
 // MerlaMenuNote
 
 MerlaMenuNote::MerlaMenuNote(int alpha, std::wstring name, std::wstring folder)
-    : MerlaMenuNoteBase(kNoteEntries, alpha, std::move(name), std::move(folder)),
-      group_sub_(std::make_unique<MxMiMenuMoveToSub>(GroupItemsDir(), kNoteGroupBase)),
-      mini_sub_(std::make_unique<MerlaItemMenu>(
-          std::vector<MerlaMenuEntry>{{NoteCmd::kMinimise, L"最小化", L"minisize.png"},
-                                      {NoteCmd::kMinimiseAll, L"最小化所有", L"minisizeall.png"}})),
-      trans_sub_(std::make_unique<MerlaItemMenu>(
-          std::vector<MerlaMenuEntry>{{NoteCmd::kPassThrough, L"鼠标穿透", L"trans.png"},
-                                      {NoteCmd::kPassThroughAll, L"鼠标穿透所有", L""}})) {
+    : MerlaMenuNoteBase(EntriesShowing(&NoteMenuRow::note_picture), alpha, std::move(name),
+                        std::move(folder)),
+      group_sub_(std::make_unique<MxMiMenuMoveToSub>(GroupItemsDir(), kNoteGroupBase)) {
     SetObjectName(L"MerlaMenuNote");
 }
 
@@ -169,15 +166,18 @@ MerlaMenuNote::~MerlaMenuNote() = default;
 
 MerlaMenuNote* MerlaMenuNote::Make(HWND note, int alpha, const std::wstring& name,
                                    const std::wstring& folder) {
-    return MakeMenu(std::make_unique<MerlaMenuNote>(alpha, name, folder), kId, kCaption, note);
+    return BuildOwned(new MerlaMenuNote(alpha, name, folder), kId, kCaption, note);
 }
 
 bool MerlaMenuNote::Build(int id, const std::wstring& caption, HWND note) {
     if (!MerlaMenuNoteBase::Build(id, caption, note))
         return false;
     group_sub_->Build(kNoteGroupBase - 1, kGroupSubCaption, note);
-    mini_sub_->Build(kMiniSubId, kMiniSubCaption, note);
-    trans_sub_->Build(kTransSubId, kTransSubCaption, note);
+    // The submenus belong to this menu once they are set on it.
+    mini_sub_.reset(
+        MerlaItemMenu::MakeOwned<MerlaMenuMiniSub>(note, MerlaMenuMiniSub::kId, MerlaMenuMiniSub::kCaption));
+    trans_sub_.reset(MerlaItemMenu::MakeOwned<MerlaMenuTransSub>(note, MerlaMenuTransSub::kId,
+                                                                 MerlaMenuTransSub::kCaption));
     SetSubmenu(NoteCmd::kNewNote, group_sub_.get());
     SetSubmenu(NoteCmd::kMinimise, mini_sub_.get());
     SetSubmenu(NoteCmd::kPassThrough, trans_sub_.get());
@@ -206,11 +206,12 @@ const std::vector<std::wstring>& MerlaMenuNote::NoteGroups() const {
 // MerlaMenuModifying
 
 MerlaMenuModifying::MerlaMenuModifying(int alpha, std::wstring name, std::wstring folder)
-    : MerlaMenuNoteBase(kModifyingEntries, alpha, std::move(name), std::move(folder)) {
+    : MerlaMenuNoteBase(EntriesShowing(&NoteMenuRow::modifying_picture), alpha, std::move(name),
+                        std::move(folder)) {
     SetObjectName(L"MerlaMenuModifying");
 }
 
 MerlaMenuModifying* MerlaMenuModifying::Make(HWND note, int alpha, const std::wstring& name,
                                              const std::wstring& folder) {
-    return MakeMenu(std::make_unique<MerlaMenuModifying>(alpha, name, folder), kId, kCaption, note);
+    return BuildOwned(new MerlaMenuModifying(alpha, name, folder), kId, kCaption, note);
 }

@@ -10,6 +10,8 @@
 
 class MxMiMenuMoveToSub;
 class MerlaMenuSetPromptSub;
+class MerlaMenuMiniSub;
+class MerlaMenuTransSub;
 
 // One item of a note menu: its command, text and picture (empty: none).
 struct NoteMenuEntry {
@@ -89,8 +91,8 @@ public:
 
 private:
     std::unique_ptr<MxMiMenuMoveToSub> group_sub_;
-    std::unique_ptr<MerlaItemMenu> mini_sub_;
-    std::unique_ptr<MerlaItemMenu> trans_sub_;
+    std::unique_ptr<MerlaMenuMiniSub> mini_sub_;
+    std::unique_ptr<MerlaMenuTransSub> trans_sub_;
 };
 
 // The menu of a note the manager opened for modification.

@@ -477,7 +477,9 @@ namespace {
 // A stored item that reports what its note asks of it.
 class BlueBox : public ColorWnd, public NoteChildItem {
 public:
-    BlueBox() : ColorWnd(0xFF0000FF) {}
+    BlueBox()
+        : ColorWnd(0xFF0000FF), NoteChildItem(*this, {NoteKey::kItemEdit, NoteMsg::kRemoveEditItem}, {}, {}) {
+    }
     void SetBaseFolder(const std::wstring& base_folder) override { base = base_folder; }
     bool LayoutForNoteSize() override {
         ++layouts;
@@ -487,12 +489,11 @@ public:
     int layouts = 0;
 };
 
-std::unique_ptr<LWnd> MakeBlueBox(MerlaItem& note, int id) {
+std::unique_ptr<LWnd> MakeBlueBox(const NoteChildPlace& place, int id) {
     auto box = std::make_unique<BlueBox>();
     NoteRect r;
-    NoteRecord::ForChild(note.Folder(), id, NoteKey::kItemEdit).ReadRect(r);
-    if (!box->Create(id, L"", 0, WS_CHILD | WS_VISIBLE, r.left, r.top, r.Width(), r.Height(),
-                     note.GetHandle()))
+    NoteRecord::ForChild(place.folder, id, NoteKey::kItemEdit).ReadRect(r);
+    if (!box->Create(id, L"", 0, WS_CHILD | WS_VISIBLE, r.left, r.top, r.Width(), r.Height(), place.note))
         return nullptr;
     return box;
 }

@@ -5,7 +5,9 @@
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "note/MerlaItem.h"
+#include "note/MerlaMenuMiniSub.h"
 #include "note/MerlaMenuNote.h"
+#include "note/MerlaMenuTransSub.h"
 #include "note/MerlaMenuStopPrompt.h"
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 #include "store/NoteRecord.h"
@@ -62,6 +64,25 @@ void ExpectItems(MerlaMenuNoteBase& menu, const std::vector<Expected>& expected)
         const RECT r = item->WindowRect();
         EXPECT_GT(r.top, last_top) << e.command; // top to bottom in this order
         last_top = r.top;
+    }
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+}
+
+void ExpectSubmenu(const MerlaItemMenu& sub, const wchar_t* caption, HWND note,
+                   const std::vector<Expected>& expected) {
+    EXPECT_EQ(caption, TextOf(sub.GetHandle()));
+    EXPECT_EQ(note, sub.GetOwner());
+    ASSERT_EQ(expected.size(), sub.Items().size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        MerlaMenuItem* item = sub.Items()[i].get();
+        EXPECT_EQ(expected[i].command, item->GetId());
+        EXPECT_EQ(expected[i].text, TextOf(item->GetHandle()));
+        EXPECT_EQ(std::wstring(expected[i].picture), item->GetIcon());
     }
 }
 
@@ -150,5 +171,20 @@ TEST(NoteMenu, AReminderOpensTheStopMenuAndTheManagersNoteItsOwnMenu) {
                         {30213, L"", L""},
                         {30208, L"选择模板...", L""},
                         {30207, L"保存为模板...", L""}});
+    CloseMenus();
+}
+
+TEST(NoteMenu, TheMinimiseAndPassThroughSubmenusOfferThisNoteAndEveryNote) {
+    auto note = OpenNote(L"menu_subs");
+    RightClick(*note);
+    ASSERT_NE(nullptr, OpenMenu<MerlaMenuNote>());
+    auto* mini = dynamic_cast<MerlaMenuMiniSub*>(LWnd::FromId(30221));
+    auto* trans = dynamic_cast<MerlaMenuTransSub*>(LWnd::FromId(30224));
+    ASSERT_NE(nullptr, mini);
+    ASSERT_NE(nullptr, trans);
+    ExpectSubmenu(*mini, L"最小化子菜单", note->GetHandle(),
+                  {{30220, L"最小化", L"minisize.png"}, {30222, L"最小化所有", L"minisizeall.png"}});
+    ExpectSubmenu(*trans, L"鼠标穿透子菜单", note->GetHandle(),
+                  {{30223, L"鼠标穿透", L"trans.png"}, {30225, L"鼠标穿透所有", L""}});
     CloseMenus();
 }
