@@ -250,8 +250,7 @@ void MerlaAddPrompt::OpenDropDown(int value) {
     list_.SetSelectedIndex(selected);
     list_.OpenAt(r.left, r.bottom + 1, width, MerlaListBoxAP::kHeight);
     list_.EnsureItemVisible(selected);
-    if (list_.Redraw())
-        list_.Present();
+    list_.Refresh();
 }
 
 void MerlaAddPrompt::OnValueChosen(int row) {
@@ -259,8 +258,7 @@ void MerlaAddPrompt::OnValueChosen(int row) {
         return;
     MerlaBtLB& b = values_[static_cast<size_t>(open_value_)];
     b.SetButtonText(list_.Rows()[static_cast<size_t>(row)].text + kUnits[open_value_]);
-    if (b.Redraw())
-        b.Present();
+    b.Refresh();
 }
 
 LRESULT MerlaAddPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {

@@ -36,23 +36,20 @@ bool MerlaPrompt::OnCreate() {
     show_.ReloadGroups();
     show_.ReloadGifPreview();
     add_.LinkGroupList(&show_);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }
 
 LRESULT MerlaPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
     if (message == kPromptChanged) {
         show_.ReloadGroups();
-        if (Redraw())
-            Present();
+        Refresh();
         return 0;
     }
     if (message == kPromptGifChosen) {
         show_.ReloadGifPreview();
         show_.ReloadGroups();
-        if (Redraw())
-            Present();
+        Refresh();
         return 0;
     }
     return MerlaCaption::WindowProc(message, wp, lp);

@@ -458,8 +458,8 @@ LRESULT MerlaShowPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         CPromptFile(folder_, GetId()).RemoveGif();
         ReloadGifPreview();
         ReloadGroups();
-        if (LWnd* top = GetTopLevel(); top && top->Redraw())
-            top->Present();
+        if (LWnd* top = GetTopLevel())
+            top->Refresh();
         return 0;
     }
     return LWnd::WindowProc(message, wp, lp);
