@@ -30,7 +30,6 @@ bool MerlaAbout::OnCreate() {
     link_.SetText(std::wstring(kLinkLabel) + kMakerSite);
     link_.SetLink(kMakerSite);
     link_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, left, bottom - kLinkHeight, width, kLinkHeight, handle_);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }

@@ -362,8 +362,7 @@ MerlaItem* MerlaMain::NewNote(bool with_point, POINT point) {
     const std::wstring now = NoteTimeNow();
     record.WriteText(NoteKey::kDateTime, now);
     record.WriteText(NoteKey::kUpdateTime, now);
-    if (note->Redraw())
-        note->Present();
+    note->Refresh();
     notes_.push_back(std::move(note));
     return notes_.back().get();
 }

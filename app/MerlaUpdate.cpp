@@ -38,8 +38,7 @@ bool MerlaUpdate::OnCreate() {
     const int height = std::max(y - kTextButtonsGap - top, 1);
     if (text_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, left, top, width, height, handle_))
         text_.InsertText(notes_, 0, 0, false);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }
 

@@ -51,8 +51,7 @@ bool MerlaExportMsg::OnCreate() {
     text_.SetWrap(true);
     if (text_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, left, top, width, height, handle_))
         text_.InsertText(kStartText, 0, 0, false);
-    if (Redraw())
-        Present();
+    Refresh();
     request_->SetDialog(handle_);
     started_ = ExportRequest::Start(request_);
     if (!started_) {

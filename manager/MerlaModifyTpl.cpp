@@ -56,8 +56,7 @@ bool MerlaModifyTpl::OnCreate() {
                        kPictureButtonSide, handle_);
     PlacePictureButton();
     opened_ = true;
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }
 
@@ -134,8 +133,7 @@ bool MerlaModifyTpl::ChangePictureFrom(const std::wstring& path) {
         return false;
     bkimage_ = file;
     changed_ = true;
-    if (Redraw())
-        Present();
+    Refresh();
     return true;
 }
 

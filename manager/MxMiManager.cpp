@@ -159,8 +159,7 @@ void MxMiManager::ShowPage(int button_id) {
         if (on)
             SetWindowTextW(handle_, p.title);
     }
-    if (Redraw())
-        Present();
+    Refresh();
 }
 
 void MxMiManager::OnMove(int x, int y) {

@@ -114,7 +114,7 @@ void MxMiNote::RunPageCommand(int command) {
 }
 
 void MxMiNote::Search(const std::wstring& text) {
-    const SearchResult r = search_.Next(text, cards_.Filter(), rows_.Rows(), rows_.Selected());
+    const SearchResult r = search_.SearchNotes(text, cards_.Filter(), rows_.Rows(), rows_.Selected());
     if (r.status == SearchResult::kEmptyText) {
         Tell(kMsgSearchEmpty);
         return;

@@ -24,11 +24,6 @@ MxMiTab::MxMiTab() {
     SetObjectName(L"MxMiTab");
 }
 
-void MxMiTab::Refresh() {
-    if (handle_ && Redraw())
-        Present();
-}
-
 void MxMiTab::UpdateItemRects() {
     rects_.clear();
     int x = kFirstItemLeft;

@@ -41,9 +41,6 @@ public:
     // The item under a client point, or -1.
     int ItemAt(int x, int y) const;
 
-protected:
-    void Refresh();
-
 private:
     void UpdateItemRects();
 

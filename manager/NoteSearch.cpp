@@ -20,8 +20,8 @@ void AppendLowered(std::wstring& out, const std::wstring& text) {
 NoteSearch::NoteSearch() = default;
 NoteSearch::~NoteSearch() = default;
 
-SearchResult NoteSearch::Next(const std::wstring& text, int filter,
-                              const std::vector<std::wstring>& group_rows, int current_row) {
+SearchResult NoteSearch::SearchNotes(const std::wstring& text, int filter,
+                                     const std::vector<std::wstring>& group_rows, int current_row) {
     SearchResult result;
     if (text.empty()) {
         result.status = SearchResult::kEmptyText;

@@ -3,7 +3,7 @@
 // current group first, then in every other row of the group list, starting after the last hit and
 // wrapping round. Only rich text boxes are searched; plain text boxes and pictures are not.
 //
-//   SearchResult r = search.Next(box_text, filter, groups.Rows(), groups.Selected());
+//   SearchResult r = search.SearchNotes(box_text, filter, groups.Rows(), groups.Selected());
 //   if (r.status == SearchResult::kFound) ... show row r.row, mark the card named r.name
 //
 // Nothing is cached between searches: every note record and content file is read as it is on disk.
@@ -17,7 +17,7 @@ struct SearchResult {
     enum Status { kFound, kEmptyText, kNotFound };
     Status status = kNotFound;
     std::wstring name;   // the note's folder name
-    int row = -1;        // row of its group in the rows given to Next
+    int row = -1;        // row of its group in the rows given to SearchNotes
     std::wstring folder; // its group folder, with trailing "\"
 };
 
@@ -36,8 +36,8 @@ public:
     // group_rows: the group list's rows ("系统分组" and "回收站" among them); current_row: the
     // selected one, searched first (none when out of range). A miss forgets the last hit, so the next
     // search starts from the beginning again.
-    SearchResult Next(const std::wstring& text, int filter, const std::vector<std::wstring>& group_rows,
-                      int current_row);
+    SearchResult SearchNotes(const std::wstring& text, int filter,
+                             const std::vector<std::wstring>& group_rows, int current_row);
 
     const std::wstring& LastText() const { return last_text_; }
     const std::wstring& LastHit() const { return last_hit_; }

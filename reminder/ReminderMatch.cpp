@@ -1,9 +1,9 @@
 #include "reminder/ReminderMatch.h"
 
-#include "reminder/LunarCalendar.h"
+#include "base/LeadingInt.h"
 #include "base/xml/CXmlDoc.h"
+#include "reminder/LunarCalendar.h"
 
-#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -68,21 +68,6 @@ std::wstring MinuteStamp(const MatchTime& t) {
 long long MinuteNumber(const MatchTime& t) {
     constexpr long long kMinutesPerDay = 1440, kMinutesPerHour = 60;
     return DayIndex(t.year, t.month, t.day) * kMinutesPerDay + t.hour * kMinutesPerHour + t.minute;
-}
-
-int ReadLeadingInt(std::wstring_view text) {
-    size_t p = 0;
-    while (p < text.size() && (text[p] == L' ' || text[p] == L'\t' || text[p] == L'\r' || text[p] == L'\n'))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == L'-' || text[p] == L'+'))
-        negative = text[p++] == L'-';
-    uint64_t v = 0;
-    for (; p < text.size() && text[p] >= L'0' && text[p] <= L'9'; ++p)
-        v = v * 10 + static_cast<uint64_t>(text[p] - L'0');
-    // Wraps like the 32-bit reader of the XML document, so both read a number alike.
-    const uint32_t low = static_cast<uint32_t>(negative ? 0 - v : v);
-    return static_cast<int>(low);
 }
 
 bool MatchGroup(CXmlDoc& doc, const MatchTime& t) {

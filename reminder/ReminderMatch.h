@@ -18,9 +18,6 @@ struct MatchTime {
 std::wstring MinuteStamp(const MatchTime& t);
 // Minutes since 1901-01-01 00:00, to tell whether two evaluations were a minute apart.
 long long MinuteNumber(const MatchTime& t);
-// Leading decimal digits with an optional sign after white space, as numbers are read from files;
-// 0 when there are none.
-int ReadLeadingInt(std::wstring_view text);
 
 // Tests the conditions among the children of the document's current parent (a "TimeGroup", or the
 // root for files of the old single-group layout).

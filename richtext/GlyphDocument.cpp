@@ -32,7 +32,7 @@ LGlyphEditRow* GlyphDocument::CreateRow(int index) {
     auto* row = new LGlyphEditRow;
     row->SetSurface(manual_pixels_ ? nullptr : surface_.dc());
     if (row_subscriber_)
-        row->Subscribe(kRowHeightChanged, row_subscriber_);
+        row->Subscribe(RowHeightChanged, row_subscriber_);
     row->SetBox(static_cast<float>(text_indent_), 0, static_cast<float>(surface_.width()),
                 static_cast<float>(CellHeight(font_)));
     rows_.insert(rows_.begin() + index, row);

@@ -15,7 +15,7 @@
 
 class CRtfWriter;
 
-constexpr UINT kRowHeightChanged = 10012;         // wParam the row, lParam the height difference
+constexpr UINT RowHeightChanged = 10012;          // wParam the row, lParam the height difference
 constexpr int kPixelFormat32bppARGB = 0x26200A;   // GDI+ PixelFormat32bppARGB
 constexpr uint32_t kDefaultTextArgb = 0xFF000000; // opaque black
 

@@ -63,7 +63,7 @@ void LGlyphEditRow::UpdateMetrics(const std::vector<LGlyph*>& added) {
         consider(g);
 
     if (ascent != baseline_ && baseline_ > 0) {
-        SendToSubscribers(kRowHeightChanged, reinterpret_cast<WPARAM>(this),
+        SendToSubscribers(RowHeightChanged, reinterpret_cast<WPARAM>(this),
                           static_cast<LPARAM>(tallest - static_cast<int>(box_.Height)));
     }
     if (ascent > 0 && ascent != baseline_) {

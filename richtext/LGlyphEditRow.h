@@ -51,7 +51,7 @@ public:
     void MoveGlyphsOut(std::vector<LGlyph*>& into);
     void SetGlyphsUnmeasured(std::vector<LGlyph*>::const_iterator first,
                              std::vector<LGlyph*>::const_iterator last);
-    // Baseline and height from the glyphs (paragraph ends ignored); raises kRowHeightChanged to the
+    // Baseline and height from the glyphs (paragraph ends ignored); raises RowHeightChanged to the
     // subscribers when a painted row changes its baseline, and moves the row's pixels.
     void UpdateMetrics(const std::vector<LGlyph*>& added);
     // Places the glyphs left to right from the row's x; tabs stop every 32 pixels from there.

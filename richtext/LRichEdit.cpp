@@ -90,7 +90,7 @@ bool LRichEdit::OnCreate() {
     visible_height_ = rc.bottom - top_margin_ - bottom_margin_;
     doc_.SetRowSubscriber(handle_);
     for (int r = 0; r < doc_.RowCount(); ++r)
-        doc_.Row(r)->Subscribe(kRowHeightChanged, handle_);
+        doc_.Row(r)->Subscribe(RowHeightChanged, handle_);
     if (!lazy_caret_)
         EnsureCaret();
     if (doc_.RowCount() == 0)

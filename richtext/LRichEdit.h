@@ -160,7 +160,7 @@ public:
         int band_height = 0; // rows of pixels composed and presented; the edit's height when whole
     };
     const EditTimes& LastEditTimes() const { return edit_times_; }
-    // Repaints the window now (composition and presentation).
+    // LWnd::Refresh, skipped while the edit is hidden, timed and remembered for RefreshChanged.
     void Refresh();
 
     // --- raw edits the undo records replay (no record, no reflow)

@@ -193,7 +193,7 @@ LRESULT LRichEdit::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
 
 LRESULT LRichEdit::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
     // Rows changing height: the layout after every edit places all rows again.
-    if (message == kRowHeightChanged)
+    if (message == RowHeightChanged)
         return 1;
     return LWndMoveResize::OnNotify(message, wp, lp);
 }

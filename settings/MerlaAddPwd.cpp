@@ -39,8 +39,7 @@ bool MerlaAddPwd::OnCreate() {
     }
     CreatePasswordEdit(new_, handle_, kNewCue, top);
     CreatePasswordEdit(confirm_, handle_, kConfirmCue, top + kPasswordEditStep);
-    if (Redraw())
-        Present();
+    Refresh();
     (HasOldPassword() ? old_ : new_).SetFocusWnd();
     return ok;
 }

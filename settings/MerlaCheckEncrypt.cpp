@@ -23,8 +23,7 @@ MerlaCheckEncrypt::MerlaCheckEncrypt(std::string hash)
 bool MerlaCheckEncrypt::OnCreate() {
     const bool ok = MerlaMessageBox::OnCreate();
     CreatePasswordEdit(edit_, handle_, kCue, kPasswordEditFirstTop);
-    if (Redraw())
-        Present();
+    Refresh();
     edit_.SetFocusWnd();
     return ok;
 }

@@ -224,8 +224,9 @@ bool MxMiSysSet::OnCreate() {
 void MxMiSysSet::SetEditText(MerlaEdit& edit, const std::wstring& text) {
     edit.Clear();
     edit.InsertText(text, 0, 0, false);
-    if (edit.GetHandle() && edit.Redraw())
-        edit.Present();
+    // Not the edit's own Refresh: that one skips a hidden edit and records the view it showed.
+    if (edit.GetHandle())
+        edit.LWnd::Refresh();
 }
 
 bool MxMiSysSet::OnSize(UINT type, int width, int height) {
@@ -276,8 +277,7 @@ LRESULT MxMiSysSet::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         break;
     case kRememberId:
         remember_.SetChecked(!remember_.IsChecked());
-        if (remember_.Redraw())
-            remember_.Present();
+        remember_.Refresh();
         SaveAccount();
         break;
     case kDoubleClickId:
@@ -304,16 +304,14 @@ void MxMiSysSet::ToggleAutorun() {
     // The box tells what the registry holds, not what was asked.
     const std::wstring stored = ReadAutorunValue();
     autorun_.SetChecked(!stored.empty() && SamePath(Unquoted(stored), ExePath()));
-    if (autorun_.Redraw())
-        autorun_.Present();
+    autorun_.Refresh();
 }
 
 void MxMiSysSet::ToggleOption(int command) {
     const int index = command - kDoubleClickId;
     MerlaBtCheck& box = OptionBox(command);
     box.SetChecked(!box.IsChecked());
-    if (box.Redraw())
-        box.Present();
+    box.Refresh();
     *options_[index] = box.IsChecked() ? 1 : 0;
     SysConfig::WriteInt(kOptionKeys[index], *options_[index]);
 }

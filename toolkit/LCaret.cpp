@@ -107,8 +107,7 @@ void LCaret::Repaint() {
         Show(SW_SHOWNOACTIVATE);
         visible_ = true;
     }
-    if (Redraw())
-        Present();
+    Refresh();
 }
 
 void LCaret::Hide() {

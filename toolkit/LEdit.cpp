@@ -410,10 +410,8 @@ LSurface LEdit::RenderContent() {
 }
 
 void LEdit::Refresh() {
-    if (!handle_ || !IsShown())
-        return;
-    if (Redraw())
-        Present();
+    if (handle_ && IsShown())
+        LWnd::Refresh();
 }
 
 void LEdit::PlaceCaretWindow() {

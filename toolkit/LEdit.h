@@ -107,7 +107,7 @@ public:
 
     // Lays the text out again and puts the bars and the caret where it now stands.
     void Relayout();
-    // Repaints the window now.
+    // LWnd::Refresh, skipped while the edit is hidden.
     void Refresh();
 
 protected:

@@ -1,6 +1,7 @@
 #include "toolkit/LObject.h"
 
 #include "base/HeapQuarantine.h"
+#include "base/LeadingInt.h"
 #include "base/SysConfig.h"
 #include "base/xml/CXmlDoc.h"
 #include "toolkit/LCallFrame.h"
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Signed decimal value of a text the way the document's integer readers take it: optional blanks
-// and sign, then the leading digits.
-int LeadingInt(const std::wstring& text) {
-    size_t p = 0;
-    while (p < text.size() && (text[p] == L' ' || text[p] == L'\t' || text[p] == L'\r' || text[p] == L'\n'))
-        ++p;
-    bool neg = false;
-    if (p < text.size() && (text[p] == L'-' || text[p] == L'+'))
-        neg = text[p++] == L'-';
-    uint64_t v = 0;
-    for (; p < text.size() && text[p] >= L'0' && text[p] <= L'9'; ++p)
-        v = v * 10 + static_cast<uint64_t>(text[p] - L'0');
-    const int64_t s = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-    return static_cast<int>(static_cast<uint32_t>(s));
-}
 
 // The empty layered dialog every modal toolkit dialog runs on.
 constexpr DWORD kDialogExStyle = WS_EX_LAYERED;
@@ -178,7 +163,7 @@ bool LObject::FindElemByAttr(CXmlDoc& doc, std::wstring_view element, std::wstri
 
 bool LObject::FindElemByAttrInt(CXmlDoc& doc, std::wstring_view element, std::wstring_view attr, int value) {
     while (doc.FindNext(element)) {
-        if (LeadingInt(doc.GetAttr(attr)) == value)
+        if (ReadLeadingInt(doc.GetAttr(attr)) == value)
             return true;
     }
     return false;
@@ -194,7 +179,7 @@ bool LObject::FindElemByData(CXmlDoc& doc, std::wstring_view element, std::wstri
 
 bool LObject::FindElemByDataInt(CXmlDoc& doc, std::wstring_view element, int value) {
     while (doc.FindNext(element)) {
-        if (LeadingInt(doc.GetText()) == value)
+        if (ReadLeadingInt(doc.GetText()) == value)
             return true;
     }
     return false;

@@ -538,8 +538,7 @@ bool LWnd::IsShown() const {
 
 void LWnd::ShowAndRefresh() {
     Show(SW_SHOW);
-    if (Redraw())
-        Present();
+    Refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -824,12 +823,17 @@ void LWnd::EndBatch() {
     if (batch_ <= 0 || --batch_ > 0 || !batch_dirty_)
         return;
     batch_dirty_ = false;
-    if (handle_ && IsWindow(handle_) && Redraw())
-        Present();
+    if (handle_ && IsWindow(handle_))
+        Refresh();
 }
 
 void LWnd::Present() {
     PresentArea(handle_, ClientRect(), false);
+}
+
+void LWnd::Refresh() {
+    if (Redraw())
+        Present();
 }
 
 void LWnd::PresentRect(HWND source, const RECT& rect) {

@@ -122,6 +122,8 @@ public:
     bool InBatch() const { return batch_ > 0; }
     // Pushes the whole top-level window.
     void Present();
+    // Composes this window into the top-level window's back buffer and pushes that to the screen.
+    void Refresh();
     // Pushes only the rectangle (the source's client coordinates) where the screen already shows the
     // rest of the back buffer; the whole window otherwise.
     void PresentRect(HWND source, const RECT& rect);

@@ -9,11 +9,6 @@ LWndBt::LWndBt() {
     SetObjectName(L"LWndBt");
 }
 
-void LWndBt::Refresh() {
-    if (Redraw())
-        Present();
-}
-
 void LWndBt::OnMouseHover(WPARAM keys, int x, int y) {
     LWnd::OnMouseHover(keys, x, y);
     SetCursorType(kCursorHand);

@@ -14,9 +14,6 @@ public:
     void OnLButtonDown(WPARAM keys, int x, int y) override;
     void OnLButtonUp(WPARAM keys, int x, int y) override;
     void OnClick(WPARAM keys, int x, int y) override;
-
-protected:
-    void Refresh();
 };
 
 class LWndBtLink : public LWndBt {

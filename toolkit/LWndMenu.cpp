@@ -178,8 +178,7 @@ LRESULT LWndMenu::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
     const POINT pos = submenu->PlaceSubmenu(sub_rect, item_rect, cursor);
     SetWindowPos(submenu->handle_, HWND_TOPMOST, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     submenu->Show(SW_SHOWNOACTIVATE);
-    if (submenu->Redraw())
-        submenu->Present();
+    submenu->Refresh();
     open_submenu_ = submenu;
     return 0;
 }

@@ -45,8 +45,8 @@ void LWndScrollBar::Notify() {
     UpdateThumb();
     if (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD) {
         PostMessageW(GetParent(handle_), LNotify::kScrollPos, GetId(), pos_);
-    } else if (Redraw()) {
-        Present();
+    } else {
+        Refresh();
     }
 }
 

@@ -88,8 +88,7 @@ void LWndSlider::OnLButtonDown(WPARAM keys, int x, int y) {
     press_ = POINT{x, y};
     if (orientation_ != kVertical) {
         FollowPointer(x);
-        if (Redraw())
-            Present();
+        Refresh();
         OnValueChanged();
     }
     dragging_ = true;
@@ -100,8 +99,7 @@ void LWndSlider::OnMouseMove(WPARAM keys, int x, int y) {
     if (!dragging_)
         return;
     if (FollowPointer(orientation_ == kVertical ? y : x)) {
-        if (Redraw())
-            Present();
+        Refresh();
         OnValueChanged();
     }
 }

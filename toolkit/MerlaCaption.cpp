@@ -52,8 +52,7 @@ bool MerlaCaption::OnSize(UINT type, int width, int height) {
         const RECT rc = ClientRect();
         const RECT br = close_.ClientRect();
         MoveWindow(close_.GetHandle(), rc.right - br.right - margin_, margin_, br.right, br.bottom, FALSE);
-        if (close_.Redraw())
-            close_.Present();
+        close_.Refresh();
     }
     return result;
 }

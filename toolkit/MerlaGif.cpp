@@ -38,8 +38,7 @@ void MerlaGif::SetPicture(const std::wstring& folder, const std::wstring& name) 
 
 LRESULT MerlaGif::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
     if (message == LNotify::kGifFrame) {
-        if (Redraw())
-            Present();
+        Refresh();
         return 0;
     }
     return LWnd::WindowProc(message, wp, lp);
@@ -63,8 +62,7 @@ void MerlaGif::OnClick(WPARAM, int x, int y) {
         return;
     gif_.RemovePicture(name_);
     PostMessageW(GetParent(handle_), kPictureDeleted, 0, 0);
-    if (Redraw())
-        Present();
+    Refresh();
 }
 
 LSurface MerlaGif::RenderContent() {

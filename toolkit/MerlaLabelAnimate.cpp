@@ -39,8 +39,8 @@ void MerlaLabelAnimate::Step(int ms) {
     const int offset = std::min(travel_, static_cast<int>(part * travel_));
     if (offset != offset_) {
         offset_ = offset;
-        if (handle_ && IsWindow(handle_) && Redraw())
-            Present();
+        if (handle_ && IsWindow(handle_))
+            Refresh();
     }
     if (offset_ >= travel_)
         elapsed_ms_ = 0;

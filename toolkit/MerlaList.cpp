@@ -60,11 +60,6 @@ int MerlaList::GetItemCount() {
     return -1;
 }
 
-void MerlaList::Refresh() {
-    if (Redraw())
-        Present();
-}
-
 LRESULT MerlaList::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
     if (message != LNotify::kScrollPos)
         return LWnd::OnNotify(message, wp, lp);

@@ -28,8 +28,6 @@ public:
     int GetVerticalPos() const { return vbar_.GetPos(); }
 
 protected:
-    void Refresh();
-
     MerlaScrollBar vbar_{LWndScrollBar::kVertical};
     MerlaScrollBar hbar_{0};
     int bar_width_ = kBarWidth, bar_height_ = kBarHeight;

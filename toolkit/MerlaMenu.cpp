@@ -240,7 +240,6 @@ bool MerlaMenuItemSetAlpha::OnCreate() {
     slider_.SetRange(0, kMaxAlpha);
     const RECT rc = ClientRect();
     slider_.Create(0, kSliderTitle, 0, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom, handle_);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }

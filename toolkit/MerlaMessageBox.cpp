@@ -83,8 +83,7 @@ bool MerlaMessageBox::OnCreate() {
     message_text_ = CreateWindowExW(0, L"STATIC", message_.c_str(), WS_CHILD, 0, 0, 0, 0, handle_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMessageTextId)),
                                     GetModuleHandleW(nullptr), nullptr);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }
 
@@ -120,8 +119,7 @@ LRESULT MerlaMessageBox::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
     if (check_.GetHandle() && id == check_.GetId()) {
         check_.SetChecked(!check_.IsChecked());
         SetNoMoreShow(GetId(), check_.IsChecked());
-        if (check_.Redraw())
-            check_.Present();
+        check_.Refresh();
         return result;
     }
     switch (id) {

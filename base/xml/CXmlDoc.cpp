@@ -1,5 +1,6 @@
 #include "base/xml/CXmlDoc.h"
 
+#include "base/LeadingInt.h"
 #include "base/xml/Encoding.h"
 #include "base/xml/FileBytes.h"
 
@@ -1019,25 +1020,14 @@ bool CXmlDoc::EnsureChild(std::wstring_view name) {
 bool CXmlDoc::GetChildInt64(std::wstring_view name, int64_t& out) {
     if (!FindNext(name))
         return false;
-    std::wstring text = GetText();
-    size_t p = 0;
-    while (p < text.size() && IsSpace(text[p]))
-        ++p;
-    bool neg = false;
-    if (p < text.size() && (text[p] == L'-' || text[p] == L'+'))
-        neg = text[p++] == L'-';
-    uint64_t v = 0;
-    for (; p < text.size() && text[p] >= L'0' && text[p] <= L'9'; ++p)
-        v = v * 10 + static_cast<uint64_t>(text[p] - L'0');
-    out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    out = ReadLeadingInt64(GetText());
     return true;
 }
 
 bool CXmlDoc::GetChildInt(std::wstring_view name, int& out) {
-    int64_t v = 0;
-    if (!GetChildInt64(name, v))
+    if (!FindNext(name))
         return false;
-    out = static_cast<int>(static_cast<uint32_t>(v));
+    out = ReadLeadingInt(GetText());
     return true;
 }
 

@@ -164,13 +164,14 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
         NoteSearch miss;
         t = Clock::now();
-        miss_ok = miss.Next(kMissText, NoteSearch::kFilterAll, rows, 0).status == SearchResult::kNotFound &&
-                  miss_ok;
+        miss_ok =
+            miss.SearchNotes(kMissText, NoteSearch::kFilterAll, rows, 0).status == SearchResult::kNotFound &&
+            miss_ok;
         miss_ms = std::min(miss_ms, Ms(t));
 
         NoteSearch hit;
         t = Clock::now();
-        const SearchResult r = hit.Next(kHitSearch, NoteSearch::kFilterAll, rows, 0);
+        const SearchResult r = hit.SearchNotes(kHitSearch, NoteSearch::kFilterAll, rows, 0);
         hit_ms = std::min(hit_ms, Ms(t));
         hit_ok = r.status == SearchResult::kFound && r.name == last && hit_ok;
 

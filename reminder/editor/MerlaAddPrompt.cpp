@@ -154,11 +154,6 @@ std::wstring MerlaAddPrompt::SettingsPath() {
     return folder_ + kPromptFileName;
 }
 
-void MerlaAddPrompt::SetNote(const std::wstring& folder, const std::wstring& name) {
-    folder_ = folder;
-    name_ = name;
-}
-
 const wchar_t* MerlaAddPrompt::Unit(int value) {
     return value >= 0 && value < kValueCount ? kUnits[value] : L"";
 }
@@ -255,8 +250,7 @@ void MerlaAddPrompt::OpenDropDown(int value) {
     list_.SetSelectedIndex(selected);
     list_.OpenAt(r.left, r.bottom + 1, width, MerlaListBoxAP::kHeight);
     list_.EnsureItemVisible(selected);
-    if (list_.Redraw())
-        list_.Present();
+    list_.Refresh();
 }
 
 void MerlaAddPrompt::OnValueChosen(int row) {
@@ -264,8 +258,7 @@ void MerlaAddPrompt::OnValueChosen(int row) {
         return;
     MerlaBtLB& b = values_[static_cast<size_t>(open_value_)];
     b.SetButtonText(list_.Rows()[static_cast<size_t>(row)].text + kUnits[open_value_]);
-    if (b.Redraw())
-        b.Present();
+    b.Refresh();
 }
 
 LRESULT MerlaAddPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
@@ -362,18 +355,19 @@ void MerlaAddPrompt::OnButton(int id) {
     const bool picker = id >= kFirstPickerId && id < kFirstPickerId + kPickerCount;
     if (!value && !label && !picker)
         return;
-    identity_ = show_ ? show_->List().GetSelectedGroup() : std::wstring(kLegacyGroupIdentity);
+    const std::wstring identity =
+        show_ ? show_->List().GetSelectedGroup() : std::wstring(kLegacyGroupIdentity);
     CPromptFile file(folder_, GetId());
     if (value) {
-        AddValueLabel(id - kFirstValueId, identity_);
+        AddValueLabel(id - kFirstValueId, identity);
     } else if (label) {
         const int l = id - kFirstLabelId;
         if (l <= kSun)
-            file.AddTimeLabel(PromptList::kWeek, identity_, kLabelTexts[l], l - kMon + 1);
+            file.AddTimeLabel(PromptList::kWeek, identity, kLabelTexts[l], l - kMon + 1);
         else if (l == kOnce)
-            file.SetOnce(identity_, 1);
+            file.SetOnce(identity, 1);
         else if (l == kLunar)
-            SetLunar(identity_);
+            SetLunar(identity);
         else
             file.AddStyle(kLabelTexts[l], kStyleValues[l - kTop]);
     } else {

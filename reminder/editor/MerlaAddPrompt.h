@@ -82,7 +82,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
 
-    void SetNote(const std::wstring& folder, const std::wstring& name);
+    // folder ends with a backslash.
+    void SetNoteFolder(const std::wstring& folder) { folder_ = folder; }
     // The group list whose selected group the labels go to; without one they go to the old
     // single group.
     void LinkGroupList(MerlaShowPrompt* show) { show_ = show; }
@@ -115,7 +116,5 @@ private:
     MerlaListBoxAP list_;
     int open_value_ = -1;
     std::wstring folder_;
-    std::wstring name_;
-    std::wstring identity_;
     MerlaShowPrompt* show_ = nullptr;
 };

@@ -58,8 +58,8 @@ void MerlaMenuSetPromptSub::Refit() {
 LRESULT MerlaMenuSetPromptSub::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
     if (message == kPromptChanged) {
         Refit();
-        if (IsWindowVisible(handle_) && Redraw())
-            Present();
+        if (IsWindowVisible(handle_))
+            Refresh();
         return 0;
     }
     return MerlaMenu::WindowProc(message, wp, lp);
@@ -75,8 +75,7 @@ LRESULT MerlaMenuSetPromptSub::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         show_.ClearReminder();
         show_.ReloadGifPreview();
         Refit();
-        if (Redraw())
-            Present();
+        Refresh();
     }
     return 0;
 }

@@ -29,30 +29,27 @@ bool MerlaPrompt::OnCreate() {
                         220, 36, handle_);
     show_.SetNoteFolder(folder_);
     show_.Create(0, L"显示提醒标签", 0, kChild, m + 7, y0 + 43, 280, 500, handle_);
-    add_.SetNote(folder_, name_);
+    add_.SetNoteFolder(folder_);
     add_.Create(0, L"添加提醒标签", 0, kChild, m + 300, y0 + 43, 270, 500, handle_);
     add_label_.Create(0, L"添加提醒标签，点击文本标签添加到左侧：", 0, kChild, m + 300, y0 + 7, 260, 36,
                       handle_);
     show_.ReloadGroups();
     show_.ReloadGifPreview();
     add_.LinkGroupList(&show_);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }
 
 LRESULT MerlaPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
     if (message == kPromptChanged) {
         show_.ReloadGroups();
-        if (Redraw())
-            Present();
+        Refresh();
         return 0;
     }
     if (message == kPromptGifChosen) {
         show_.ReloadGifPreview();
         show_.ReloadGroups();
-        if (Redraw())
-            Present();
+        Refresh();
         return 0;
     }
     return MerlaCaption::WindowProc(message, wp, lp);

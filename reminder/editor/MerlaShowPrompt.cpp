@@ -36,20 +36,25 @@ PromptChip MakeChip(ChipKind kind, const std::wstring& text, const std::wstring&
     return chip;
 }
 
-// Places the chips from (x0, y) to the right, wrapping before right; answers the lowest bottom.
-int Flow(std::vector<PromptChip>& chips, size_t from, int x0, int& x, int& y, int right) {
-    int bottom = y;
-    for (size_t i = from; i < chips.size(); ++i) {
-        RECT& r = chips[i].rect;
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        if (x > x0 && x + w > right) {
-            x = x0;
-            y += MerlaListMPL::kLineStep;
-        }
-        r = RECT{x, y, x + w, y + h};
-        x += w + MerlaListMPL::kChipGap;
-        bottom = std::max(bottom, static_cast<int>(r.bottom));
+// Places one chip at (x, y), or at the start x0 of the next line when it would pass right; moves x
+// past it and answers its bottom.
+int Place(PromptChip& chip, int x0, int& x, int& y, int right) {
+    RECT& r = chip.rect;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (x > x0 && x + w > right) {
+        x = x0;
+        y += MerlaListMPL::kLineStep;
     }
+    r = RECT{x, y, x + w, y + h};
+    x += w + MerlaListMPL::kChipGap;
+    return r.bottom;
+}
+
+// Places the chips from (x0, y) to the right, wrapping before right; answers the lowest bottom.
+int Flow(std::vector<PromptChip>& chips, int x0, int& x, int& y, int right) {
+    int bottom = y;
+    for (PromptChip& chip : chips)
+        bottom = std::max(bottom, Place(chip, x0, x, y, right));
     return bottom;
 }
 
@@ -127,13 +132,13 @@ void MerlaListMPL::Layout() {
         std::vector<PromptChip> tail(card.chips.begin() + static_cast<std::ptrdiff_t>(split),
                                      card.chips.end());
         card.chips.resize(split);
-        int bottom = Flow(card.chips, 0, kChipLeft, x, line_y, right);
+        int bottom = Flow(card.chips, kChipLeft, x, line_y, right);
         if (!tail.empty()) {
             if (!card.chips.empty()) {
                 x = kChipLeft;
                 line_y += kLineStep;
             }
-            bottom = std::max(bottom, Flow(tail, 0, kChipLeft, x, line_y, right));
+            bottom = std::max(bottom, Flow(tail, kChipLeft, x, line_y, right));
             card.chips.insert(card.chips.end(), tail.begin(), tail.end());
         }
         const int card_bottom = std::max(bottom + kChipTop, top + kCardMinHeight);
@@ -142,21 +147,14 @@ void MerlaListMPL::Layout() {
         content_height_ = std::max({content_height_, card_bottom, top + 2 * kCardButtonSide});
         y = card_bottom + kCardGap;
     }
-    ChipKind last{};
-    bool first = true;
     int x = kChipLeft, line_y = y;
     for (size_t i = 0; i < root_chips_.size(); ++i) {
         // Each kind of note-wide label on its own line.
-        if (!first && root_chips_[i].kind != last) {
+        if (i > 0 && root_chips_[i].kind != root_chips_[i - 1].kind) {
             x = kChipLeft;
             line_y += kLineStep;
         }
-        first = false;
-        last = root_chips_[i].kind;
-        content_height_ = std::max(content_height_, Flow(root_chips_, i, kChipLeft, x, line_y, right));
-        // Flow placed every chip from i; keep only this one and go on from there.
-        x = static_cast<int>(root_chips_[i].rect.right) + kChipGap;
-        line_y = static_cast<int>(root_chips_[i].rect.top);
+        content_height_ = std::max(content_height_, Place(root_chips_[i], kChipLeft, x, line_y, right));
     }
     vbar_.SetRange(0, content_height_);
     if (vbar_.GetTrackLength() < content_height_ && !vbar_.IsShown())
@@ -435,7 +433,7 @@ void MerlaShowPrompt::LayoutPanel() {
 void MerlaShowPrompt::ReloadGroups() {
     list_.Reload();
     LayoutPanel();
-    list_.Reload(); // the list's width may have changed with the scroll bar
+    list_.Layout(); // the list's width may have changed with the scroll bar
 }
 
 void MerlaShowPrompt::ReloadGifPreview() {
@@ -460,8 +458,8 @@ LRESULT MerlaShowPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         CPromptFile(folder_, GetId()).RemoveGif();
         ReloadGifPreview();
         ReloadGroups();
-        if (LWnd* top = GetTopLevel(); top && top->Redraw())
-            top->Present();
+        if (LWnd* top = GetTopLevel())
+            top->Refresh();
         return 0;
     }
     return LWnd::WindowProc(message, wp, lp);

@@ -70,6 +70,8 @@ public:
     void SetNoteFolder(const std::wstring& folder) { folder_ = folder; }
     // Reads the file afresh and lays the cards out; the selection stays when its group does.
     void Reload();
+    // Lays the cards out again for the list's present width, without reading the file.
+    void Layout();
     // The group new labels go to; an empty list gets its first group (written to the file) first.
     std::wstring GetSelectedGroup();
     // False when there is no group or a group has no minute label.
@@ -87,7 +89,6 @@ public:
     RECT ToClient(const RECT& content) const;
 
 private:
-    void Layout();
     bool RemoveChip(const PromptCard* card, const PromptChip& chip);
     void AddGroup();
     void DeleteGroup(const std::wstring& identity);

@@ -1,5 +1,6 @@
 // The main window in this process: its commands and messages posted as the tray menu, the note
 // menus, the manager and the restore would, with the note records read back from the data folder.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/NoteRegistries.h"
@@ -41,28 +42,10 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-NoteRecord RecordOf(const MerlaItem& note) {
-    return NoteRecord::ForNote(note.Folder(), note.Name());
-}
-
-int ReadInt(const MerlaItem& note, const wchar_t* key, int fallback = -1) {
-    int value = fallback;
-    RecordOf(note).ReadInt(key, value);
-    return value;
-}
-
 NoteRect StoredRect(const MerlaItem& note) {
     NoteRect r{};
     RecordOf(note).ReadRect(r);
     return r;
-}
-
-void PrepareNote(const std::wstring& base, const std::wstring& name, const NoteRect& rect) {
-    EnsureFolder(base);
-    EnsureFolder(base + name + L"\\");
-    NoteRecord record = NoteRecord::ForNote(base + name + L"\\", name, 0);
-    record.WriteText(NoteKey::kUnique, name);
-    record.WriteRect(rect);
 }
 
 void SuppressNotice(int id) {
@@ -527,10 +510,10 @@ TEST_F(MainWindow, ToggleMessagesNameTheirNote) {
 }
 
 TEST_F(MainWindow, ReloadOpensOnlyNotesNotOpenYet) {
-    PrepareNote(NoteItemsDir(), L"first", {100, 100, 280, 280});
+    PrepareNote(L"first", {100, 100, 280, 280}, NoteItemsDir());
     MerlaMain& main = Start();
     ASSERT_EQ(main.Notes().size(), 1u);
-    PrepareNote(GroupItemsDir() + L"工作\\", L"second", {400, 100, 580, 280});
+    PrepareNote(L"second", {400, 100, 580, 280}, GroupItemsDir() + L"工作\\");
     Message(MSG_MAIN_RELOAD_NOTES);
     ASSERT_EQ(main.Notes().size(), 2u);
     EXPECT_EQ(main.Notes().back()->Name(), L"second");
@@ -545,7 +528,7 @@ TEST_F(MainWindow, EveryOpenNoteHasAnIdOfItsOwn) {
     std::set<int> hidden_ids;
     for (int i = 0; i < 40; ++i) {
         const std::wstring name = L"hidden" + std::to_wstring(i);
-        PrepareNote(NoteItemsDir(), name, {100, 100, 280, 280});
+        PrepareNote(name, {100, 100, 280, 280}, NoteItemsDir());
         NoteRecord record = NoteRecord::ForNote(NoteItemsDir() + name + L"\\", name);
         record.WriteInt(NoteKey::kId, next + i);
         record.WriteInt(NoteKey::kIsHide, 1);
@@ -553,7 +536,7 @@ TEST_F(MainWindow, EveryOpenNoteHasAnIdOfItsOwn) {
     }
     // A copied folder: two notes with one stored id.
     for (const wchar_t* name : {L"copy1", L"copy2"}) {
-        PrepareNote(NoteItemsDir(), name, {300, 100, 480, 280});
+        PrepareNote(name, {300, 100, 480, 280}, NoteItemsDir());
         NoteRecord::ForNote(NoteItemsDir() + name + L"\\", name).WriteInt(NoteKey::kId, 4242);
     }
     MerlaMain& main = Start();
@@ -568,15 +551,15 @@ TEST_F(MainWindow, EveryOpenNoteHasAnIdOfItsOwn) {
 }
 
 TEST_F(MainWindow, RestoreReplacesTheOpenNotesWithTheUnpackedData) {
-    PrepareNote(NoteItemsDir(), L"kept", {100, 100, 280, 280});
+    PrepareNote(L"kept", {100, 100, 280, 280}, NoteItemsDir());
     MerlaMain& main = Start();
     ASSERT_EQ(main.Notes().size(), 1u);
     const HWND before = main.Notes().front()->GetHandle();
     const std::wstring unpacked = ExeDir() + L"unpacked\\NoteData\\";
     EnsureFolder(ExeDir() + L"unpacked\\");
     EnsureFolder(unpacked);
-    PrepareNote(unpacked + L"NoteItems\\", L"kept", {700, 100, 880, 280});
-    PrepareNote(unpacked + L"NoteItems\\", L"restored", {300, 300, 480, 480});
+    PrepareNote(L"kept", {700, 100, 880, 280}, unpacked + L"NoteItems\\");
+    PrepareNote(L"restored", {300, 300, 480, 480}, unpacked + L"NoteItems\\");
     RestoreRequest keep_existing{unpacked, false};
     Message(MSG_MAIN_RESTORE_DATA, reinterpret_cast<WPARAM>(&keep_existing));
     ASSERT_EQ(main.Notes().size(), 2u);
@@ -716,7 +699,7 @@ TEST_F(MainWindow, TheManagerFromTheTrayAndTheDesktopAgree) {
     SuppressNotice(20060);
     const std::wstring work = GroupItemsDir() + L"工作\\";
     const std::wstring w_name = L"20261201000000000_100500";
-    PrepareNote(work, w_name, NoteRect{300, 500, 480, 680});
+    PrepareNote(w_name, NoteRect{300, 500, 480, 680}, work);
     NoteRecord::ForNote(work + w_name + L"\\", w_name).AddChildItem(100501, NoteKey::kRichEdit);
     ASSERT_TRUE(WriteFileAtomic(work + w_name + L"\\100501_rtf",
                                 "{\\rtf1\\ansi\\ansicpg936\\f0\\fs20 Velin notes\\par}"));

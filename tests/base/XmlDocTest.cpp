@@ -1,3 +1,4 @@
+#include "base/LeadingInt.h"
 #include "base/xml/CXmlDoc.h"
 #include "base/xml/Encoding.h"
 #include "tests/store/TestFiles.h"
@@ -198,6 +199,28 @@ TEST(XmlHelpers, IntegerParsingAndMissingKeys) {
     v = 5;
     EXPECT_FALSE(doc.GetChildInt(L"zzz", v));
     EXPECT_EQ(v, 5);
+}
+
+// A number too long for its type wraps round instead of clamping, in the document's readers as in
+// the plain one the settings searches and the reminder labels use.
+TEST(XmlHelpers, OverlongNumbersWrapInEveryReader) {
+    const struct {
+        const wchar_t* text;
+        int expected;
+    } cases[] = {{L"4294967297", 1}, {L" \t\r\n-2147483649", 2147483647}, {L"+12x", 12}};
+    for (const auto& c : cases) {
+        CXmlDoc doc;
+        ASSERT_TRUE(doc.SetDoc(std::wstring(L"<r><n>") + c.text + L"</n></r>"));
+        doc.FindNext(L"r");
+        doc.Into();
+        int read = -1;
+        EXPECT_TRUE(doc.GetChildInt(L"n", read));
+        EXPECT_EQ(read, c.expected) << c.text;
+        EXPECT_EQ(ReadLeadingInt(c.text), c.expected) << c.text;
+    }
+    EXPECT_EQ(ReadLeadingInt(L"\v5"), 0); // only space, tab, CR and LF may lead
+    EXPECT_EQ(ReadLeadingInt64(L"18446744073709551617"), 1);
+    EXPECT_EQ(ReadLeadingInt64(L"-9223372036854775808"), INT64_MIN);
 }
 
 TEST(XmlHelpers, EnsureChildAndAddingIntoEmptyElements) {

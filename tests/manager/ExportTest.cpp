@@ -1,5 +1,6 @@
 // Export of the selected notes and a note's picture read off-screen: notes made on disk in the
 // test's own data folder, exported through the real progress dialog and thread, files read back.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -34,6 +35,7 @@ const std::wstring kFirst = L"20240101080000001_01", kSecond = L"202401010800000
                    kThird = L"20240101080000003_03";
 constexpr NoteRect kNoteRect{100, 100, 280, 250}; // 180 x 150
 constexpr NoteRect kBoxRect{10, 10, 170, 60};
+constexpr NoteRect kOpenNoteRect{0, 0, 180, 180}; // where a note opened for a test stands
 
 struct Box {
     int id;
@@ -158,7 +160,7 @@ struct ExportTest : ::testing::Test {
 TEST_F(ExportTest, PlainTextHoldsEveryItemThenCrLfWithHiddenCharactersMasked) {
     // An open note is read from its window: what its file says now is not what it shows.
     auto open = std::make_unique<MerlaItem>(kSecond, Base());
-    ASSERT_TRUE(open->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 0, 0, 180, 180, nullptr));
+    ASSERT_TRUE(CreateNoteWindow(*open, kOpenNoteRect));
     GlyphDocument other;
     other.InsertText(L"changed on disk");
     ASSERT_TRUE(other.Save(FolderOf(kSecond) + L"303_rtf"));
@@ -191,7 +193,7 @@ TEST_F(ExportTest, PicturesOnePerNoteFromTheLiveWindowTheSnapshotOrTheFolder) {
     ASSERT_TRUE(WriteSolidPng(snapshot, 0xFF3366CC));
     NoteRecord::ForNote(FolderOf(kSecond), kSecond).WriteText(NoteKey::kPngView, L"shot.png");
     auto open = std::make_unique<MerlaItem>(kThird, Base());
-    ASSERT_TRUE(open->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 0, 0, 180, 180, nullptr));
+    ASSERT_TRUE(CreateNoteWindow(*open, kOpenNoteRect));
     // The window's size now differs from its record's: only the live look has it.
     SetWindowPos(open->GetHandle(), nullptr, 0, 0, 150, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PumpMessages();
@@ -337,7 +339,7 @@ TEST_F(NotePictureTest, AClosedNoteIsDrawnAsItsWindowShowsIt) {
     NoteRecord::ForNote(folder, name).WriteInt(NoteKey::kAlpha, 200);
     const LSurface drawn = RenderNotePicture(folder, name);
     auto open = std::make_unique<MerlaItem>(name, Base());
-    ASSERT_TRUE(open->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 0, 0, 180, 180, nullptr));
+    ASSERT_TRUE(CreateNoteWindow(*open, kOpenNoteRect));
     PumpMessages();
     const LSurface live = LiveNotePicture(*open);
     ASSERT_EQ(live.width(), drawn.width());

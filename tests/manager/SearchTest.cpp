@@ -50,7 +50,7 @@ void MakeNote(const std::wstring& base, const std::wstring& name, const std::str
 class SearchTest : public ::testing::Test {
 protected:
     std::wstring Hit(const std::wstring& text, int filter = NoteSearch::kFilterAll) {
-        const SearchResult r = search.Next(text, filter, kRows, kSystemRow);
+        const SearchResult r = search.SearchNotes(text, filter, kRows, kSystemRow);
         return r.status == SearchResult::kFound ? r.name : L"-";
     }
     NoteSearch search;
@@ -94,7 +94,7 @@ TEST_F(SearchTest, CurrentGroupComesFirstThenTheRowsInListOrder) {
         {L"r", kRecycleRow, data + L"Recycle\\"},
         {L"s", kSystemRow, data + L"NoteItems\\"}};
     for (const auto& [name, row, folder] : order) {
-        const SearchResult r = search.Next(L"ABC", 0, kRows, kSystemRow);
+        const SearchResult r = search.SearchNotes(L"ABC", 0, kRows, kSystemRow);
         EXPECT_EQ(std::tie(r.name, r.row, r.folder), std::tie(name, row, folder));
     }
 }
@@ -114,9 +114,9 @@ TEST_F(SearchTest, EmptyTextChangesNothingAndAMissForgetsTheLastHit) {
     MakeNote(NoteItemsDir(), L"n1", Rtf(L"abc"));
     MakeNote(NoteItemsDir(), L"n2", Rtf(L"abc"));
     const std::wstring first = Hit(L"abc");
-    EXPECT_EQ(search.Next(L"", 0, kRows, kSystemRow).status, SearchResult::kEmptyText);
+    EXPECT_EQ(search.SearchNotes(L"", 0, kRows, kSystemRow).status, SearchResult::kEmptyText);
     EXPECT_EQ(search.LastHit(), first);
-    EXPECT_EQ(search.Next(L"zzz", 0, kRows, kSystemRow).status, SearchResult::kNotFound);
+    EXPECT_EQ(search.SearchNotes(L"zzz", 0, kRows, kSystemRow).status, SearchResult::kNotFound);
     EXPECT_EQ(search.LastText(), L"zzz");
     EXPECT_EQ(Hit(L"abc"), first);
 }
@@ -153,7 +153,7 @@ TEST_F(SearchTest, RandomContentNeverCrashes) {
         if (rng() % 4 == 0)
             bytes.resize(rng() % bytes.size());
         MakeNote(NoteItemsDir(), L"fuzz", bytes);
-        const SearchResult r = search.Next(L"abc", 0, kRows, kSystemRow);
+        const SearchResult r = search.SearchNotes(L"abc", 0, kRows, kSystemRow);
         EXPECT_TRUE(r.status == SearchResult::kNotFound || r.name == L"fuzz");
     }
 }

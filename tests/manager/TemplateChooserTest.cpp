@@ -1,5 +1,6 @@
 // The template chooser of the note menu: made a moment after the menu, listing every template by
 // group at 0.4 of its size, and applying the one clicked to the note.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -27,16 +28,6 @@ void WriteTemplate(const std::wstring& folder, const std::wstring& name, int wid
     ASSERT_TRUE(doc.Save(folder + name + L".xml"));
 }
 
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name) {
-    NoteRecord record = NoteRecord::ForNote(NoteFolder(name), name, 0);
-    record.WriteText(NoteKey::kUnique, name);
-    record.WriteRect(NoteRect{200, 150, 380, 330});
-    auto note = std::make_unique<MerlaItem>(name, std::wstring(), false);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 200, 150, 180, 180, nullptr));
-    PumpMessages();
-    return note;
-}
-
 MerlaMenuNote* RightClick(MerlaItem& note) {
     SendMessageW(note.GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(note.GetHandle()),
                  MAKELPARAM(250, 200));
@@ -56,7 +47,7 @@ protected:
 } // namespace
 
 TEST_F(TemplateChooser, ComesAfterAMomentListsEveryGroupAndAClickAppliesTheTemplate) {
-    auto note = OpenNote(L"chooser_note");
+    auto note = OpenPreparedNote(L"chooser_note");
     MerlaMenuNote* menu = RightClick(*note);
     ASSERT_NE(nullptr, menu);
     EXPECT_EQ(nullptr, menu->TemplateChooser());
@@ -101,7 +92,7 @@ TEST_F(TemplateChooser, ComesAfterAMomentListsEveryGroupAndAClickAppliesTheTempl
 }
 
 TEST_F(TemplateChooser, AMenuClosedBeforeItsMomentNeverBuildsIt) {
-    auto note = OpenNote(L"quick_note");
+    auto note = OpenPreparedNote(L"quick_note");
     MerlaMenuNote* menu = RightClick(*note);
     ASSERT_NE(nullptr, menu);
     menu->HideMenu();

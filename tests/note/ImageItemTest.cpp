@@ -1,5 +1,6 @@
 // Pictures on a note: added from a file, kept in their own record, loaded again, changed only when
 // the copy worked, and removed with their record.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -20,16 +21,11 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name) {
-    if (!Exists(NoteFolder(name) + name + L".xml")) {
-        NoteRecord record = NoteRecord::ForNote(NoteFolder(name), name, 0);
-        record.WriteText(NoteKey::kUnique, name);
-        record.WriteRect(NoteRect{200, 150, 380, 330});
-    }
-    auto note = std::make_unique<MerlaItem>(name);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 200, 150, 180, 180, nullptr));
-    PumpMessages();
-    return note;
+// The note's window, its record written first when there is none.
+std::unique_ptr<MerlaItem> OpenKeptNote(const std::wstring& name) {
+    if (!Exists(NoteFolder(name) + name + L".xml"))
+        PrepareNote(name, kTestNoteRect);
+    return OpenNote(name);
 }
 
 // Answers the next box of the id with OK while a modal loop runs.
@@ -53,7 +49,7 @@ TEST(ImageItem, AddedKeptLoadedAgainChangedOnlyByAGoodCopyAndRemovedWithItsRecor
     int id = 0;
     std::wstring first;
     {
-        auto note = OpenNote(L"with_image");
+        auto note = OpenKeptNote(L"with_image");
         MerlaItemImage* item = note->AddImageItemFrom(outside + L"red.png", POINT{20, 30});
         ASSERT_NE(nullptr, item);
         id = item->GetId();
@@ -76,7 +72,7 @@ TEST(ImageItem, AddedKeptLoadedAgainChangedOnlyByAGoodCopyAndRemovedWithItsRecor
         ASSERT_EQ(1u, children.size());
         EXPECT_EQ(L"MerlaItemImage", children[0].identify);
     }
-    auto note = OpenNote(L"with_image");
+    auto note = OpenKeptNote(L"with_image");
     auto* item = dynamic_cast<MerlaItemImage*>(LWnd::FromId(id));
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(first, item->Image());

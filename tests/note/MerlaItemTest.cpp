@@ -1,5 +1,6 @@
 // The note window on the screen: its record, where it opens, how it is dragged and sized, its paper,
 // and the window states its commands switch.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/NoteRegistries.h"
@@ -23,31 +24,6 @@ LPARAM Point(int x, int y) {
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A note record prepared on disk, as the loader finds it.
-void PrepareNote(const std::wstring& name, const NoteRect& rect) {
-    NoteRecord record = NoteRecord::ForNote(NoteFolder(name), name, 0);
-    record.WriteText(NoteKey::kUnique, name);
-    record.WriteRect(rect);
-}
-
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name = {}, int x = 200, int y = 150, int w = 180,
-                                    int h = 180) {
-    auto note = std::make_unique<MerlaItem>(name);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, x, y, w, h, nullptr));
-    PumpMessages();
-    return note;
-}
-
-NoteRecord RecordOf(MerlaItem& note) {
-    return NoteRecord::ForNote(note.Folder(), note.Name());
-}
-
-int ReadInt(MerlaItem& note, const wchar_t* key, int fallback = -1) {
-    int value = fallback;
-    RecordOf(note).ReadInt(key, value);
-    return value;
 }
 
 void Command(MerlaItem& note, int command) {
@@ -156,7 +132,7 @@ TEST(MerlaItem, ReachabilityFollowsTheVirtualScreenLeftOfAndAboveThePrimary) {
 }
 
 TEST(MerlaItem, DraggingAnywhereMovesOnlyTheGripResizesAndTheRecordFollows) {
-    auto note = OpenNote({}, 300, 200, 180, 180);
+    auto note = OpenNote({}, {300, 200, 480, 380});
     HWND h = note->GetHandle();
     // A press on the very edge moves the note: it has no sizing edges.
     SendMessageW(h, WM_MOUSEHOVER, 0, Point(1, 90));
@@ -323,7 +299,7 @@ TEST(MerlaItem, HidingWritesTheFlagAndASnapshotThatGoesWhenTheNoteReturns) {
 TEST(MerlaItem, CommandsForTheMainWindowCarryTheNoteAndGroupCommandsClamp) {
     FakeMain main;
     ASSERT_TRUE(main.Create(LWndMoveResize::kMainWindowId, L"", 0, WS_POPUP, 0, 0, 1, 1, nullptr));
-    auto note = OpenNote({}, 400, 300);
+    auto note = OpenNote({}, {400, 300, 580, 480});
     note->SetNoteGroupList({L"工作", L"生活"});
     Command(*note, NoteCmd::kNewInGroupFirst + 7);
     EXPECT_EQ(CurrentGroup(), L"生活");
@@ -413,7 +389,7 @@ namespace {
 // A 240 x 160 note on a picture of one colour, as a template is saved from.
 std::unique_ptr<MerlaItem> TemplateSource(const std::wstring& file, uint32_t argb) {
     SuppressNotice(20059);
-    auto note = OpenNote({}, 100, 100, 240, 160);
+    auto note = OpenNote({}, {100, 100, 340, 260});
     const std::wstring picture = ExeDir() + file;
     EXPECT_TRUE(WriteSolidPng(picture, argb));
     EXPECT_TRUE(note->UseBackgroundFile(picture, file));
@@ -460,7 +436,7 @@ TEST(MerlaItem, SavedTemplateGivesAnotherNoteItsSizeAndPicture) {
     FindClose(find);
     ASSERT_FALSE(tpl_name.empty());
 
-    auto target = OpenNote({}, 600, 300, 180, 180);
+    auto target = OpenNote({}, {600, 300, 780, 480});
     SendMessageW(target->GetHandle(), NoteMsg::kApplyTemplate, reinterpret_cast<WPARAM>(tpl_name.c_str()),
                  reinterpret_cast<LPARAM>(L"旅行"));
     const RECT r = target->WindowRect();

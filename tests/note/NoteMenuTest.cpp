@@ -1,5 +1,6 @@
 // The note's context menus: what a right click opens, their items in order with texts and pictures,
 // the states they show, the group lists they hand to the note and the opacity item.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -17,16 +18,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name, bool from_manager = false) {
-    NoteRecord record = NoteRecord::ForNote(NoteFolder(name), name, 0);
-    record.WriteText(NoteKey::kUnique, name);
-    record.WriteRect(NoteRect{200, 150, 380, 330});
-    auto note = std::make_unique<MerlaItem>(name, std::wstring(), from_manager);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 200, 150, 180, 180, nullptr));
-    PumpMessages();
-    return note;
-}
 
 void RightClick(MerlaItem& note) {
     SendMessageW(note.GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(note.GetHandle()),
@@ -91,7 +82,7 @@ void ExpectSubmenu(const MerlaItemMenu& sub, const wchar_t* caption, HWND note,
 TEST(NoteMenu, ItemsInOrderTheNoteStatesAndTheGroupListsOfThisOpening) {
     EnsureFolder(GroupItemsDir() + L"工作");
     EnsureFolder(GroupTplsDir() + L"彩色");
-    auto note = OpenNote(L"menu_note");
+    auto note = OpenPreparedNote(L"menu_note");
     RightClick(*note);
     MerlaMenuNote* menu = OpenMenu<MerlaMenuNote>();
     ASSERT_NE(nullptr, menu);
@@ -150,7 +141,7 @@ TEST(NoteMenu, ItemsInOrderTheNoteStatesAndTheGroupListsOfThisOpening) {
 }
 
 TEST(NoteMenu, AReminderOpensTheStopMenuAndTheManagersNoteItsOwnMenu) {
-    auto note = OpenNote(L"menu_remind");
+    auto note = OpenPreparedNote(L"menu_remind");
     SendMessageW(note->GetHandle(), NoteMsg::kReminderFires, 0, 0);
     PumpMessages();
     RightClick(*note);
@@ -159,7 +150,7 @@ TEST(NoteMenu, AReminderOpensTheStopMenuAndTheManagersNoteItsOwnMenu) {
     SendMessageW(note->GetHandle(), LNotify::kCommand, NoteCmd::kStopReminder, 0);
     CloseMenus();
 
-    auto modified = OpenNote(L"menu_modify", true);
+    auto modified = OpenPreparedNote(L"menu_modify", kTestNoteRect, true);
     RightClick(*modified);
     auto* menu = OpenMenu<MerlaMenuModifying>();
     ASSERT_NE(nullptr, menu);

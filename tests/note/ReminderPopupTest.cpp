@@ -1,5 +1,6 @@
 // A note as its own reminder: what message 50017 turns on from the note's "prompt.xml", and what
 // stopping puts back.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/GifWriter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
@@ -21,17 +22,6 @@
 #include <string>
 
 namespace {
-
-std::unique_ptr<MerlaItem> NoteAt(const std::wstring& name, const NoteRect& rect) {
-    NoteRecord record = NoteRecord::ForNote(NoteFolder(name), name, 0);
-    record.WriteText(NoteKey::kUnique, name);
-    record.WriteRect(rect);
-    auto note = std::make_unique<MerlaItem>(name);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, rect.left, rect.top,
-                             rect.right - rect.left, rect.bottom - rect.top, nullptr));
-    PumpMessages();
-    return note;
-}
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     FILE* f = _wfopen(path.c_str(), L"wb");
@@ -89,7 +79,7 @@ void Fire(MerlaItem& note) {
 } // namespace
 
 TEST(ReminderPopup, CentredAndWobblingUntilStoppedThenBackWithTheStopMinute) {
-    auto note = NoteAt(L"remind_centre", {40, 50, 220, 230});
+    auto note = OpenPreparedNote(L"remind_centre", {40, 50, 220, 230});
     CPromptFile prompt(note->Folder());
     ASSERT_TRUE(prompt.AddStyle(L"居中", 4));
     ASSERT_TRUE(prompt.AddStyle(L"晃动", 2));
@@ -121,7 +111,7 @@ TEST(ReminderPopup, CentredAndWobblingUntilStoppedThenBackWithTheStopMinute) {
 }
 
 TEST(ReminderPopup, MusicShowsItsPathAndOnlyFilesInTheNoteFolderAreUsed) {
-    auto note = NoteAt(L"remind_music", {300, 50, 480, 230});
+    auto note = OpenPreparedNote(L"remind_music", {300, 50, 480, 230});
     CPromptFile prompt(note->Folder());
     // Neither a path outside the folder nor a missing file plays or changes the paper.
     ASSERT_TRUE(prompt.SetMusic(L"..\\song.wav", L"C:\\music\\song.wav"));
@@ -142,7 +132,7 @@ TEST(ReminderPopup, MusicShowsItsPathAndOnlyFilesInTheNoteFolderAreUsed) {
 }
 
 TEST(ReminderPopup, WaveIsHeardAndRestartedAndTheGifPlaysOnThePaperUntilStopped) {
-    auto note = NoteAt(L"remind_media", {600, 50, 780, 230});
+    auto note = OpenPreparedNote(L"remind_media", {600, 50, 780, 230});
     const std::wstring folder = note->Folder();
     ASSERT_TRUE(WriteBytes(folder + L"tone.wav", ToneWav()));
     const std::wstring gif = L"20260101000000000_20100_gif_flash.gif";
@@ -190,7 +180,7 @@ TEST(ReminderPopup, WaveIsHeardAndRestartedAndTheGifPlaysOnThePaperUntilStopped)
 }
 
 TEST(ReminderPopup, ANoteWithoutAReminderFileStillRemindsAndATinyOneDoesNotWobble) {
-    auto note = NoteAt(L"remind_none", {500, 300, 501, 301});
+    auto note = OpenPreparedNote(L"remind_none", {500, 300, 501, 301});
     EXPECT_TRUE(note->ShakeEntries().empty());
     Fire(*note);
     EXPECT_TRUE(note->IsReminding());

@@ -1,6 +1,7 @@
 // The rich text box written on a note: made by a click on empty paper, kept with its files while it
 // holds something, removed with them when left empty, and its line heights, pictures, row icons,
 // font bar messages and protected display, read back from the note folder.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -44,12 +45,8 @@ struct RichItemTest : ::testing::Test {
     void TearDown() override { LRichEditNI::SetMessageBoxHook(nullptr); }
 };
 
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name = {}) {
-    auto note = std::make_unique<MerlaItem>(name);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 200, 150, 240, 220, nullptr));
-    PumpMessages();
-    return note;
-}
+// Where the notes of these tests open.
+constexpr NoteRect kBoxNoteRect{200, 150, 440, 370};
 
 LRichEditNI* BoxOf(MerlaItem& note, size_t i = 0) {
     return i < note.AllItems().size() ? dynamic_cast<LRichEditNI*>(note.AllItems()[i]) : nullptr;
@@ -90,7 +87,7 @@ bool WritePng(const std::wstring& path, int w, int h, uint32_t argb) {
 
 // A note with one box holding the text, written and closed; answers the note's name and the box's id.
 std::pair<std::wstring, int> StoredBox(const std::wstring& text) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
     EXPECT_NE(box, nullptr);
     if (!box)
@@ -113,7 +110,7 @@ std::vector<const LGlyph*> Glyphs(LRichEditNI& box) {
 } // namespace
 
 TEST_F(RichItemTest, TheConfiguredClickOnEmptyPaperMakesABoxThatIsRecordedInTheNote) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     note->OnClick(0, 30, 40);
     EXPECT_TRUE(note->AllItems().empty()) << "one click does nothing while a double click is configured";
     note->OnLButtonDblClk(0, 30, 40);
@@ -142,7 +139,7 @@ TEST_F(RichItemTest, ABoxKeepsItsFilesWhileItHoldsTextAndGoesWithThemWhenLeftEmp
     std::wstring name;
     int id = 0;
     {
-        auto note = OpenNote();
+        auto note = OpenNote({}, kBoxNoteRect);
         name = note->Name();
         LRichEditNI* box = note->AddRichItem(POINT{10, 10});
         ASSERT_NE(box, nullptr);
@@ -161,7 +158,7 @@ TEST_F(RichItemTest, ABoxKeepsItsFilesWhileItHoldsTextAndGoesWithThemWhenLeftEmp
         EXPECT_EQ(value, 1);
         EXPECT_TRUE(BoxRecord(*note, id).ReadInt(NoteKey::kIsFixed, value));
     }
-    auto note = OpenNote(name);
+    auto note = OpenNote(name, kBoxNoteRect);
     LRichEditNI* box = BoxOf(*note);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetId(), id);
@@ -180,7 +177,7 @@ TEST_F(RichItemTest, ABoxKeepsItsFilesWhileItHoldsTextAndGoesWithThemWhenLeftEmp
 }
 
 TEST_F(RichItemTest, TypingIsSavedAtTheEndOfTheSessionAndWhenTheNoteCloses) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     const std::wstring folder = note->Folder();
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
     ASSERT_NE(box, nullptr);
@@ -191,13 +188,13 @@ TEST_F(RichItemTest, TypingIsSavedAtTheEndOfTheSessionAndWhenTheNoteCloses) {
     Type(*box, L" exit");
     const std::wstring name = note->Name();
     note.reset();
-    auto again = OpenNote(name);
+    auto again = OpenNote(name, kBoxNoteRect);
     ASSERT_NE(BoxOf(*again), nullptr);
     EXPECT_EQ(BoxOf(*again)->GetText(), L"logoff exit");
 }
 
 TEST_F(RichItemTest, ARowIconAloneKeepsTheBoxAndRemovingItRestoresTheIndent) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     const std::wstring icon = note->Folder() + L"icon.png";
     ASSERT_TRUE(WritePng(icon, 40, 40, 0xFF3060C0));
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
@@ -217,7 +214,7 @@ TEST_F(RichItemTest, ARowIconAloneKeepsTheBoxAndRemovingItRestoresTheIndent) {
 }
 
 TEST_F(RichItemTest, LineHeightCommandsSetTheGapsOfTheSelectedRows) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
     ASSERT_NE(box, nullptr);
     Type(*box, L"one\rtwo\rthree");
@@ -240,7 +237,7 @@ TEST_F(RichItemTest, LineHeightCommandsSetTheGapsOfTheSelectedRows) {
 }
 
 TEST_F(RichItemTest, APictureFromAFileIsScaledToTheLongestSideAndTheNoticeIsShown) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     const std::wstring wide = note->Folder() + L"wide.png", thin = note->Folder() + L"thin.png";
     ASSERT_TRUE(WritePng(wide, 2000, 1000, 0xFF20A040));
     ASSERT_TRUE(WritePng(thin, 600, 10, 0xFF20A040));
@@ -272,7 +269,7 @@ TEST_F(RichItemTest, OlderLineHeightsAndRowIconsLoadOnceAndLeaveTheRecordAfterTh
                      "<rowstates>\r\n<item image=\"older_icon.png\">1</item>\r\n</rowstates>\r\n");
     ASSERT_TRUE(WriteFileAtomic(record, text));
 
-    auto note = OpenNote(name);
+    auto note = OpenNote(name, kBoxNoteRect);
     LRichEditNI* box = BoxOf(*note);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->Document().Row(0)->LineGap(), 14);
@@ -283,7 +280,7 @@ TEST_F(RichItemTest, OlderLineHeightsAndRowIconsLoadOnceAndLeaveTheRecordAfterTh
     EXPECT_EQ(text.find("rowstates"), std::string::npos);
     // What they said now lives in the content.
     note.reset();
-    auto again = OpenNote(name);
+    auto again = OpenNote(name, kBoxNoteRect);
     ASSERT_NE(BoxOf(*again), nullptr);
     EXPECT_EQ(BoxOf(*again)->Document().Row(0)->LineGap(), 14);
     EXPECT_NE(BoxOf(*again)->Document().Row(1)->Icon(), nullptr);
@@ -295,7 +292,7 @@ TEST_F(RichItemTest, ContentThatDoesNotLoadOrNamesAnotherFolderIsNeverTouched) {
     const std::string damaged = "{\\rtf1 {\\pict\\pngblip\\picw";
     ASSERT_TRUE(WriteFileAtomic(folder + std::to_wstring(id) + L"_rtf", damaged));
     {
-        auto note = OpenNote(name);
+        auto note = OpenNote(name, kBoxNoteRect);
         LRichEditNI* box = BoxOf(*note);
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(box->ContentIntact());
@@ -311,15 +308,15 @@ TEST_F(RichItemTest, ContentThatDoesNotLoadOrNamesAnotherFolderIsNeverTouched) {
     // A name with a path is neither read nor deleted.
     const std::wstring outside = NoteItemsDir() + L"outside_rtf";
     ASSERT_TRUE(WriteFileAtomic(outside, "{\\rtf1 secret}"));
-    BoxRecord(*OpenNote(name), id).WriteText(NoteKey::kRtfText, L"..\\outside_rtf");
-    auto note = OpenNote(name);
+    BoxRecord(*OpenNote(name, kBoxNoteRect), id).WriteText(NoteKey::kRtfText, L"..\\outside_rtf");
+    auto note = OpenNote(name, kBoxNoteRect);
     ASSERT_NE(BoxOf(*note), nullptr);
     EXPECT_EQ(BoxOf(*note)->GetText().find(L"secret"), std::wstring::npos);
     EXPECT_TRUE(Exists(outside));
 }
 
 TEST_F(RichItemTest, FontBarMessagesChangeTheSelectionOrTheNextCharacters) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
     ASSERT_NE(box, nullptr);
     Type(*box, L"bold plain");
@@ -344,7 +341,7 @@ TEST_F(RichItemTest, ProtectionMasksEveryCharacterKeepsTheLayoutAndSurvivesARelo
     int id = 0;
     std::vector<int> widths;
     {
-        auto note = OpenNote();
+        auto note = OpenNote({}, kBoxNoteRect);
         name = note->Name();
         LRichEditNI* box = note->AddRichItem(POINT{10, 10});
         Type(*box, L"wide WWW");
@@ -369,7 +366,7 @@ TEST_F(RichItemTest, ProtectionMasksEveryCharacterKeepsTheLayoutAndSurvivesARelo
     ASSERT_TRUE(ReadFileBytes(NoteFolder(name) + std::to_wstring(id) + L"_rtf", bytes));
     EXPECT_NE(bytes.find("eecnpts"), std::string::npos);
 
-    auto note = OpenNote(name);
+    auto note = OpenNote(name, kBoxNoteRect);
     LRichEditNI* box = BoxOf(*note);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->IsProtected());
@@ -386,7 +383,7 @@ TEST_F(RichItemTest, ProtectionMasksEveryCharacterKeepsTheLayoutAndSurvivesARelo
 }
 
 TEST_F(RichItemTest, MenusOpenAboveTheRequestAndTheFontWindowStaysOnTheScreen) {
-    auto note = OpenNote();
+    auto note = OpenNote({}, kBoxNoteRect);
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
     ASSERT_NE(box, nullptr);
     Type(*box, L"kept");

@@ -1,5 +1,6 @@
 // Plain text boxes on a note: loaded from their record, written when they lose the focus, when the
 // session ends and when their window goes, removed with their record when left empty.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -20,14 +21,15 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Where the notes of these tests open.
+constexpr NoteRect kTextNoteRect{200, 150, 400, 350};
+
 // A note on disk with one text box: red, half transparent, 18 px bold.
-void PrepareNote(const std::wstring& name, int child_id) {
+void PrepareNoteWithTextBox(const std::wstring& name, int child_id) {
     DeleteTree(NoteFolder(name));
+    PrepareNote(name, kTextNoteRect);
     const std::wstring folder = NoteFolder(name);
-    NoteRecord record = NoteRecord::ForNote(folder, name, 0);
-    record.WriteText(NoteKey::kUnique, name);
-    record.WriteRect(NoteRect{200, 150, 400, 350});
-    record.AddChildItem(child_id, L"MerlaItemEdit");
+    NoteRecord::ForNote(folder, name, 0).AddChildItem(child_id, L"MerlaItemEdit");
     NoteRecord child = NoteRecord::ForChild(folder, child_id, L"MerlaItemEdit");
     child.WriteRect(NoteRect{10, 20, 170, 120});
     child.WriteText(L"text", L"甲\n乙");
@@ -36,13 +38,6 @@ void PrepareNote(const std::wstring& name, int child_id) {
     child.WriteInt(L"fontstyle", 1);
     child.WriteInt(L"fontunit", 2);
     child.WriteInt(L"color", static_cast<int>(0x80FF0000u));
-}
-
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name) {
-    auto note = std::make_unique<MerlaItem>(name);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 200, 150, 200, 200, nullptr));
-    PumpMessages();
-    return note;
 }
 
 std::wstring ReadText(const std::wstring& folder, int id, const wchar_t* key) {
@@ -61,8 +56,8 @@ int ReadInt(const std::wstring& folder, int id, const wchar_t* key) {
 
 TEST(TextItem, LoadsFromItsRecordAndWritesItBackWhenTheFocusLeaves) {
     const int id = kFirstChildId;
-    PrepareNote(L"text_item_load", id);
-    auto note = OpenNote(L"text_item_load");
+    PrepareNoteWithTextBox(L"text_item_load", id);
+    auto note = OpenNote(L"text_item_load", kTextNoteRect);
     auto* item = dynamic_cast<MerlaItemEdit*>(LWnd::FromId(id));
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(std::wstring(L"甲") + wchar_t(10) + L"乙", item->Text());
@@ -93,8 +88,8 @@ TEST(TextItem, LoadsFromItsRecordAndWritesItBackWhenTheFocusLeaves) {
 
 TEST(TextItem, OpacityKeepsTheColourAndReachesTheNote) {
     const int id = kFirstChildId + 1;
-    PrepareNote(L"text_item_alpha", id);
-    auto note = OpenNote(L"text_item_alpha");
+    PrepareNoteWithTextBox(L"text_item_alpha", id);
+    auto note = OpenNote(L"text_item_alpha", kTextNoteRect);
     auto* item = dynamic_cast<MerlaItemEdit*>(LWnd::FromId(id));
     ASSERT_NE(nullptr, item);
     SendMessageW(item->GetHandle(), 50005, 0, 0x40);
@@ -119,8 +114,8 @@ TEST(TextItem, OpacityKeepsTheColourAndReachesTheNote) {
 
 TEST(TextItem, AnEmptiedItemIsRemovedWithItsRecord) {
     const int id = kFirstChildId + 2;
-    PrepareNote(L"text_item_empty", id);
-    auto note = OpenNote(L"text_item_empty");
+    PrepareNoteWithTextBox(L"text_item_empty", id);
+    auto note = OpenNote(L"text_item_empty", kTextNoteRect);
     auto* item = dynamic_cast<MerlaItemEdit*>(LWnd::FromId(id));
     ASSERT_NE(nullptr, item);
     const std::wstring record = note->Folder() + std::to_wstring(id) + L".xml";
@@ -136,10 +131,10 @@ TEST(TextItem, AnEmptiedItemIsRemovedWithItsRecord) {
 
 TEST(TextItem, TheTextIsKeptWhenTheSessionEndsAndWhenTheWindowGoes) {
     const int id = kFirstChildId + 3;
-    PrepareNote(L"text_item_end", id);
+    PrepareNoteWithTextBox(L"text_item_end", id);
     std::wstring folder;
     {
-        auto note = OpenNote(L"text_item_end");
+        auto note = OpenNote(L"text_item_end", kTextNoteRect);
         folder = note->Folder();
         auto* item = dynamic_cast<MerlaItemEdit*>(LWnd::FromId(id));
         ASSERT_NE(nullptr, item);
@@ -153,7 +148,7 @@ TEST(TextItem, TheTextIsKeptWhenTheSessionEndsAndWhenTheWindowGoes) {
 
     // An item left empty when its note closes leaves the note's record and its own alone.
     {
-        auto note = OpenNote(L"text_item_end");
+        auto note = OpenNote(L"text_item_end", kTextNoteRect);
         auto* item = dynamic_cast<MerlaItemEdit*>(LWnd::FromId(id));
         ASSERT_NE(nullptr, item);
         item->SetText(L"");

@@ -1,5 +1,6 @@
 #include "reminder/LunarCalendar.h"
 #include "reminder/ReminderMatch.h"
+#include "base/LeadingInt.h"
 #include "reminder/CDateTime.h"
 #include "base/xml/CXmlDoc.h"
 

@@ -301,7 +301,7 @@ TEST(Glyph, RowHoldingOnlyItsParagraphEnd) {
 namespace {
 int g_height_change = 0;
 LRESULT CALLBACK Listener(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == kRowHeightChanged) {
+    if (msg == RowHeightChanged) {
         g_height_change = static_cast<int>(lp);
         return 1;
     }
@@ -321,7 +321,7 @@ TEST(Glyph, RowTellsSubscribersAndMovesItsPixels) {
     LSurface surface(200, 120);
     TestRow r(10);
     r.row.SetSurface(surface.dc());
-    r.row.Subscribe(kRowHeightChanged, listener);
+    r.row.Subscribe(RowHeightChanged, listener);
     r.Add(Char(L'H', Song(13)).release());
     r.Layout();
     r.row.Paint();

@@ -90,14 +90,14 @@ bool MerlaEdit::OnKillFocus(LWnd* new_focus) {
     // The caret stops blinking and leaves the screen.
     if (LCaret* caret = Caret()) {
         caret->Hide();
-        if (caret->Redraw())
-            caret->Present();
+        caret->Refresh();
     }
     return result;
 }
 
 void MerlaEdit::PlaceCaretWindow(int row, int index) {
     LRichEdit::PlaceCaretWindow(row, index);
-    if (handle_ && Redraw())
-        Present();
+    // Not LRichEdit::Refresh: that one skips a hidden edit and records the view it showed.
+    if (handle_)
+        LWnd::Refresh();
 }

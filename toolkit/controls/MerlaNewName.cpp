@@ -31,8 +31,7 @@ bool MerlaNewName::OnCreate() {
                    handle_);
     ok_.Create(kOkId, L"", 0, WS_CHILD | WS_VISIBLE, cancel_x - kButtonWidth, y, kButtonWidth, kButtonHeight,
                handle_);
-    if (Redraw())
-        Present();
+    Refresh();
     return ok;
 }
 

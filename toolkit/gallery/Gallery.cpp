@@ -138,8 +138,8 @@ public:
     void OnValueChanged() override {
         if (status)
             *status = L"滑块：" + std::to_wstring(GetValue());
-        if (to_refresh && to_refresh->Redraw())
-            to_refresh->Present();
+        if (to_refresh)
+            to_refresh->Refresh();
     }
 };
 
@@ -179,8 +179,7 @@ public:
             PostQuitMessage(0);
         } else if (message == LNotify::kCommand) {
             status = L"命令：" + std::to_wstring(wp);
-            if (Redraw())
-                Present();
+            Refresh();
         }
         return 0;
     }
@@ -261,8 +260,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int) {
         menu.items[1]->Highlight();
         SendMessageW(menu.GetHandle(), LNotify::kItemHover, kCmdGroup,
                      reinterpret_cast<LPARAM>(menu.items[1]->GetHandle()));
-        if (menu.Redraw())
-            menu.Present();
+        menu.Refresh();
 
         const int seconds = args ? _wtoi(args) : 0;
         if (seconds > 0)

@@ -41,8 +41,7 @@ public:
             swprintf(text, 64, L"%u (0x%llX, 0x%llX)", message, static_cast<unsigned long long>(wp),
                      static_cast<unsigned long long>(lp));
             status_ = text;
-            if (Redraw())
-                Present();
+            Refresh();
         }
         return LWnd::WindowProc(message, wp, lp);
     }
@@ -72,8 +71,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int) {
         value.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, kBarX, kBarY + MerlaFCBT::kHeight + 10, 70, 24,
                      frame.GetHandle());
         frame.Show(SW_SHOW);
-        if (frame.Redraw())
-            frame.Present();
+        frame.Refresh();
 
         wchar_t which[32] = {};
         int seconds = 0;

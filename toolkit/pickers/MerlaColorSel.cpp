@@ -160,11 +160,6 @@ const MerlaColorSel::Swatch* MerlaColorSel::SwatchAt(int x, int y) const {
     return nullptr;
 }
 
-void MerlaColorSel::Refresh() {
-    if (Redraw())
-        Present();
-}
-
 void MerlaColorSel::ClearHover() {
     hovered_ = RECT{};
 }

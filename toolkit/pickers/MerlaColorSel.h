@@ -51,7 +51,6 @@ public:
 
 private:
     void BuildTable();
-    void Refresh();
 
     std::vector<Swatch> recent_;
     std::vector<Swatch> table_;

@@ -46,11 +46,6 @@ bool CreateChild(LWnd& child, int id, const Place& place, HWND parent) {
     return child.Create(id, L"", 0, kChild, place.x, place.y, place.width, place.height, parent);
 }
 
-void Refresh(LWnd& w) {
-    if (w.Redraw())
-        w.Present();
-}
-
 void SetBoxText(MerlaEdit& box, const std::wstring& text) {
     if (box.GetText() == text)
         return;
@@ -58,7 +53,8 @@ void SetBoxText(MerlaEdit& box, const std::wstring& text) {
     box.RemoveSelection(false, 0);
     box.SetScroll(0, 0);
     box.InsertText(text, box.CaretRowIndex(), box.CaretGlyphIndex(), false);
-    Refresh(box);
+    // Not the edit's own Refresh: that one skips a hidden edit and records the view it showed.
+    box.LWnd::Refresh();
 }
 
 } // namespace
@@ -207,7 +203,7 @@ void MerlaFCBT::SetFromFont(const Gdiplus::Font* font) {
     for (const auto& [toggle, bit] : toggles) {
         toggle->SetSelected((style & bit) != 0);
         if (toggle->GetHandle())
-            Refresh(*toggle);
+            toggle->Refresh();
     }
 }
 
@@ -267,7 +263,7 @@ void MerlaFCBT::PostFontChange(int flags) {
 void MerlaFCBT::OnToggle(MerlaBt& toggle, int set_bit, int clear_bit) {
     // The button flipped its checked state itself before telling the bar.
     NormaliseBoxes();
-    Refresh(toggle);
+    toggle.Refresh();
     PostFontChange(toggle.IsSelected() ? set_bit : clear_bit);
 }
 
@@ -324,12 +320,12 @@ void MerlaFCBT::SetColorOf(int mode, uint32_t argb) {
     if (mode == kModeHighlight) {
         bk_color_ = argb;
         highlight_.SetColor(argb);
-        Refresh(highlight_);
+        highlight_.Refresh();
         SaveBkColor();
     } else {
         text_color_ = argb;
         text_color_bt_.SetColor(argb);
-        Refresh(text_color_bt_);
+        text_color_bt_.Refresh();
         SaveTextColor();
     }
 }

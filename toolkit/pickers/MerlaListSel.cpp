@@ -165,8 +165,8 @@ void MerlaListSel::LayoutLists() {
     MoveWindow(recent_.GetHandle(), s, s + kCaptionHeight, w, rh, FALSE);
     const int full_top = s + rh + 2 * kCaptionHeight;
     MoveWindow(full_.GetHandle(), s, full_top, w, rc.bottom - s - full_top, FALSE);
-    if (popup_.IsOpen() && Redraw())
-        Present();
+    if (popup_.IsOpen())
+        Refresh();
 }
 
 LSurface MerlaListSel::RenderContent() {
@@ -190,8 +190,7 @@ void MerlaListSel::OpenAt(int x, int y, const std::wstring& value) {
     GetWindowRect(handle_, &rc);
     popup_.Open(x, y, rc.right - rc.left, rc.bottom - rc.top);
     full_.EnsureItemVisible(row);
-    if (Redraw())
-        Present();
+    Refresh();
 }
 
 void MerlaListSel::SetFocusWnd() {

@@ -44,8 +44,7 @@ void PickerPopup::Open(int x, int y, int width, int height) {
     SetWindowPos(h, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     window_.Show(SW_SHOWNOACTIVATE);
     open_ = true;
-    if (window_.Redraw())
-        window_.Present();
+    window_.Refresh();
     LWnd* before = LWnd::Focused();
     if (before && before != &window_)
         before->OnKillFocus(&window_);
