@@ -1,5 +1,7 @@
 #include "base/AppPaths.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -9,7 +11,7 @@ namespace {
 
 std::wstring Ensure(std::wstring folder) {
     if (!PathFileExistsW(folder.c_str()))
-        _wmkdir(folder.c_str());
+        Fs::CreateFolder(folder);
     return folder;
 }
 

@@ -1,5 +1,7 @@
 #include "base/DirUtils.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include <direct.h>
@@ -28,7 +30,7 @@ bool EnsureFolder(const std::wstring& folder) {
     DWORD attr = GetFileAttributesW(f.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES)
         return attr & FILE_ATTRIBUTE_DIRECTORY;
-    _wmkdir(f.c_str());
+    Fs::CreateFolder(f);
     attr = GetFileAttributesW(f.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -47,15 +49,15 @@ void DeleteTree(const std::wstring& folder) {
                     DeleteTree(path + L"\\");
                 } else {
                     if (d.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-                        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileW(path.c_str());
+                        Fs::SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+                    Fs::Delete(path);
                 }
             } while (find.next());
         }
     }
     std::wstring dir = base;
     dir.pop_back();
-    RemoveDirectoryW(dir.c_str());
+    Fs::RemoveFolder(dir);
 }
 
 std::vector<std::wstring> ListEntries(const std::wstring& folder) {
@@ -85,7 +87,7 @@ bool CopyTree(const std::wstring& from, const std::wstring& to, bool overwrite) 
         std::wstring s = src + d.cFileName, t = dst + d.cFileName;
         if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             all = CopyTree(s + L"\\", t + L"\\", overwrite) && all;
-        } else if (!CopyFileW(s.c_str(), t.c_str(), !overwrite)) {
+        } else if (!Fs::Copy(s, t, overwrite)) {
             // An existing file kept on purpose is not a failure.
             all = (!overwrite && GetLastError() == ERROR_FILE_EXISTS) && all;
         }

@@ -1,5 +1,7 @@
 #include "reminder/CPromptFile.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/SysConfig.h"
 #include "base/xml/CXmlDoc.h"
 
@@ -246,7 +248,7 @@ void DeleteCopies(const std::wstring& folder, const std::vector<std::wstring>& n
                   bool (*is_copy)(std::wstring_view)) {
     for (const std::wstring& name : names)
         if (name != keep && is_copy(name))
-            DeleteFileW((folder + name).c_str());
+            Fs::Delete(folder + name);
 }
 
 // Removes every "item" of the list element under the root, remembering their texts.
@@ -316,10 +318,10 @@ bool CPromptFile::Clear() {
     ReadActions(actions);
     std::lock_guard guard(WriteLock());
     if (IsGifCopyName(actions.gif))
-        DeleteFileW((folder_ + actions.gif).c_str());
+        Fs::Delete(folder_ + actions.gif);
     if (actions.has_music && IsMusicName(actions.music.name))
-        DeleteFileW((folder_ + actions.music.name).c_str());
-    return DeleteFileW(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+        Fs::Delete(folder_ + actions.music.name);
+    return Fs::Delete(path_) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 bool CPromptFile::AddGroup(std::wstring_view identity, std::wstring_view created) {

@@ -1,5 +1,7 @@
 #include "richtext/ImageFileRefs.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 ImageFileRefs& ImageFileRefs::Instance() {
@@ -23,7 +25,7 @@ int ImageFileRefs::Release(const std::wstring& path) {
     if (--it->second > 0)
         return it->second;
     counts_.erase(it);
-    DeleteFileW(path.c_str());
+    Fs::Delete(path);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "richtext/LGlyphImage.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "base/UniqueStamp.h"
 #include "richtext/ColorRegistry.h"
@@ -105,7 +107,7 @@ bool MetafileBits(Gdiplus::Image* image, std::string& out) {
             DeleteEnhMetaFile(emf);
         }
     }
-    DeleteFileW(path.c_str());
+    Fs::Delete(path);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // paste takes RTF, the rich XML of a popular instant-messaging client, text or a picture. Files in
 // the program folder bridge clipboard memory and the RTF and XML readers.
 #include "richtext/LRichEdit.h"
+#include "base/fs/FileSystem.h"
 
 #include "base/AppPaths.h"
 #include "richtext/CRtfReader.h"
@@ -317,7 +318,7 @@ bool LRichEdit::PasteQqXml(const std::wstring& xml) {
     const bool written = WriteFileAtomic(bridge, kUtf8Bom + WideToUtf8(xml));
     if (written)
         doc.Load(bridge);
-    DeleteFileW(bridge.c_str());
+    Fs::Delete(bridge);
     return written && ReplaceSelectionWith(QqGlyphs(ReadQqRichEdit(doc)));
 }
 

@@ -1,5 +1,7 @@
 #include "store/NoteRecord.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -241,15 +243,15 @@ void DeleteChildFiles(const std::wstring& folder, int child_id) {
         if (doc.FindNext() && doc.Into()) {
             std::wstring image;
             if (doc.GetChildText(NoteKey::kImage, image) && IsPlainFileName(image))
-                DeleteFileW((folder + image).c_str());
+                Fs::Delete(folder + image);
         }
     }
     DeleteChildRecordFiles(folder, child_id);
 }
 
 void DeleteChildRecordFiles(const std::wstring& folder, int child_id) {
-    DeleteFileW((folder + std::to_wstring(child_id) + kRtfSuffix).c_str());
-    DeleteFileW((folder + std::to_wstring(child_id) + L".xml").c_str());
+    Fs::Delete(folder + std::to_wstring(child_id) + kRtfSuffix);
+    Fs::Delete(folder + std::to_wstring(child_id) + L".xml");
 }
 
 void DeleteNoteFiles(const std::wstring& folder, const std::wstring& name) {
@@ -257,9 +259,9 @@ void DeleteNoteFiles(const std::wstring& folder, const std::wstring& name) {
     std::wstring bkimage;
     // Names come from the record: never let one reach outside the note folder.
     if (record.ReadText(NoteKey::kBkImage, bkimage) && IsPlainFileName(bkimage))
-        DeleteFileW((folder + bkimage).c_str());
+        Fs::Delete(folder + bkimage);
     for (const ChildItemRef& child : record.LoadChildren())
         DeleteChildFiles(folder, child.id);
-    DeleteFileW(record.Path().c_str());
+    Fs::Delete(record.Path());
     DeleteTree(folder);
 }

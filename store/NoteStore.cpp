@@ -1,5 +1,7 @@
 #include "store/NoteStore.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include <set>
@@ -316,7 +318,7 @@ bool NoteStore::ValidateGroupName(std::wstring& name, const std::wstring& base) 
     }
     // A separator would make a folder inside another group; Windows drops a trailing dot.
     if (name.find_first_of(L"\\/") != std::wstring::npos || name.back() == L'.' ||
-        !CreateDirectoryW((folder + name).c_str(), nullptr)) {
+        !Fs::CreateFolder(folder + name)) {
         events_.ShowMessage(kMsgGroupInvalid);
         return false;
     }
@@ -336,12 +338,12 @@ void NoteStore::DeleteGroup(const std::wstring& group) {
         const std::wstring from = folder + name;
         if (FolderExists(from)) {
             MoveNoteFolder(from + L"\\", bin + name + L"\\");
-        } else if (CopyFileW(from.c_str(), (bin + name).c_str(), FALSE)) {
-            DeleteFileW(from.c_str());
+        } else if (Fs::Copy(from, bin + name, true)) {
+            Fs::Delete(from);
         }
     }
     // Removed only when empty.
-    RemoveDirectoryW((layout_.groups_dir() + group).c_str());
+    Fs::RemoveFolder(layout_.groups_dir() + group);
     RebuildGroupList();
     groups_.Select(0);
     events_.PostShowGroup(0);

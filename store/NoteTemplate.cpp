@@ -1,5 +1,7 @@
 #include "store/NoteTemplate.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include "base/AppPaths.h"
@@ -11,7 +13,7 @@ namespace {
 // Copies a picture unless the target already has a file of that name.
 void CopyKeepingExisting(const std::wstring& from, const std::wstring& to) {
     if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES)
-        CopyFileW(from.c_str(), to.c_str(), TRUE);
+        Fs::Copy(from, to, false);
 }
 
 } // namespace

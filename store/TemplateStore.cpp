@@ -1,5 +1,7 @@
 #include "store/TemplateStore.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include "base/AppPaths.h"
@@ -42,7 +44,7 @@ bool TemplateStore::AddTemplate(const std::wstring& group, const std::wstring& p
         return false;
     const std::wstring picture = kTemplatePicturePrefix + name + L"_" + FileNameOf(picture_path);
     // A template without its picture would be an empty card: the folder goes again.
-    if (!CopyFileW(picture_path.c_str(), (folder + picture).c_str(), FALSE)) {
+    if (!Fs::Copy(picture_path, folder + picture, true)) {
         DeleteTree(folder);
         return false;
     }

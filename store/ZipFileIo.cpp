@@ -1,5 +1,7 @@
 #include "store/ZipFileIo.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -46,10 +48,9 @@ struct BufferedFile {
         if (pending.empty())
             return true;
         DWORD written = 0;
-        const bool ok =
-            SeekTo(pending_at) &&
-            WriteFile(handle, pending.data(), static_cast<DWORD>(pending.size()), &written, nullptr) &&
-            written == pending.size();
+        const bool ok = SeekTo(pending_at) &&
+                        Fs::Write(handle, pending.data(), static_cast<DWORD>(pending.size()), &written) &&
+                        written == pending.size();
         pending.clear();
         failed = failed || !ok;
         return ok;
@@ -143,7 +144,9 @@ voidpf ZCALLBACK Open(voidpf, const void* filename, int mode) {
     } else {
         return nullptr;
     }
-    HANDLE h = CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = (access & GENERIC_WRITE)
+                   ? Fs::CreateForWrite(path, access, share, disposition)
+                   : CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
     auto* file = new BufferedFile;

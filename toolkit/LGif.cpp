@@ -1,5 +1,7 @@
 #include "toolkit/LGif.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "toolkit/LObject.h"
@@ -129,7 +131,7 @@ void LGif::AddPicture(const std::wstring& folder, const std::wstring& name, HWND
     if (!EnsureFolder(temp))
         return;
     const std::wstring copy = temp + name;
-    const bool copied = CopyFileW((folder + name).c_str(), copy.c_str(), TRUE) != FALSE;
+    const bool copied = Fs::Copy(folder + name, copy, false) != FALSE;
     auto picture = std::make_unique<Gdiplus::Image>(copy.c_str());
     const bool decoded =
         picture->GetLastStatus() == Gdiplus::Ok && picture->GetWidth() != 0 && picture->GetHeight() != 0;
@@ -137,7 +139,7 @@ void LGif::AddPicture(const std::wstring& folder, const std::wstring& name, HWND
     if (!decoded || frames < 2) {
         picture.reset();
         if (copied) // only our own copy: another player may be using one that was there
-            DeleteFileW(copy.c_str());
+            Fs::Delete(copy);
         if (!decoded)
             return;
         std::lock_guard guard(lock_);
@@ -207,10 +209,10 @@ void LGif::ClearPictures() {
     }
     for (auto& a : gone) {
         a->picture.reset(); // the decoder holds the copy open until then
-        DeleteFileW(a->copy_path.c_str());
+        Fs::Delete(a->copy_path);
     }
     const std::wstring temp = TempFolder();
-    RemoveDirectoryW(temp.substr(0, temp.size() - 1).c_str());
+    Fs::RemoveFolder(temp.substr(0, temp.size() - 1));
 }
 
 bool LGif::DrawPicture(Gdiplus::Graphics& graphics, const std::wstring& folder, const std::wstring& name,
@@ -243,7 +245,7 @@ void LGif::DropRemovedLocked() {
             continue;
         }
         (*it)->picture.reset();
-        DeleteFileW((*it)->copy_path.c_str());
+        Fs::Delete((*it)->copy_path);
         it = animations_.erase(it);
     }
 }

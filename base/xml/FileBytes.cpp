@@ -1,5 +1,7 @@
 #include "base/xml/FileBytes.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include "base/xml/FileHandle.h"
@@ -49,36 +51,34 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
     const std::wstring temp = path + L".~tmp" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                               std::to_wstring(saves.fetch_add(1, std::memory_order_relaxed));
     {
-        FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle f(Fs::CreateForWrite(temp, GENERIC_WRITE, 0, CREATE_ALWAYS));
         if (!f)
             return false;
         size_t done = 0;
         bool ok = true;
         while (ok && done < bytes.size()) {
             DWORD wrote = 0;
-            ok = WriteFile(f.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
-                           nullptr) &&
+            ok = Fs::Write(f.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote) &&
                  wrote > 0;
             done += wrote;
         }
-        if (!ok || !FlushFileBuffers(f.get())) {
+        if (!ok || !Fs::Flush(f.get())) {
             f.reset();
-            DeleteFileW(temp.c_str());
+            Fs::Delete(temp);
             return false;
         }
     }
     // A reader holding the file for a moment (another thread loading it) keeps it from being
     // replaced: try again briefly before giving up.
     for (int attempt = 1;; ++attempt) {
-        if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (Fs::Move(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         const DWORD error = GetLastError();
         if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= kReplaceAttempts)
             break;
         Sleep(kReplaceRetryMs);
     }
-    DeleteFileW(temp.c_str());
+    Fs::Delete(temp);
     return false;
 }
 

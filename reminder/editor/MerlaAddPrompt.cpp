@@ -1,5 +1,7 @@
 #include "reminder/editor/MerlaAddPrompt.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/UniqueStamp.h"
 #include "reminder/CDateTime.h"
 #include "reminder/ChosenExecFiles.h"
@@ -56,7 +58,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 
 // A copy into the note folder; the chosen file may already be that copy.
 bool CopyInto(const std::wstring& source, const std::wstring& target) {
-    return SamePath(source, target) || CopyFileW(source.c_str(), target.c_str(), FALSE);
+    return SamePath(source, target) || Fs::Copy(source, target, true);
 }
 
 bool FindGroup(const std::wstring& folder, const std::wstring& identity, PromptGroup& out) {
@@ -340,12 +342,12 @@ void MerlaAddPrompt::PickGif() {
     if (!Asker()(Dialog(), kGifFilter, L"选择一个gif", path))
         return;
     const std::wstring copy = MakeUniqueStamp(GetId()) + kGifCopyMark + FileNameOfPath(path);
-    if (!CopyFileW(path.c_str(), (folder_ + copy).c_str(), FALSE)) {
+    if (!Fs::Copy(path, folder_ + copy, true)) {
         Refuse(L"gif 文件复制失败，提醒没有修改。");
         return;
     }
     if (!CPromptFile(folder_, GetId()).SetGif(copy))
-        DeleteFileW((folder_ + copy).c_str());
+        Fs::Delete(folder_ + copy);
     PostMessageW(Dialog(), kPromptGifChosen, static_cast<WPARAM>(GetId()), 0);
 }
 
