@@ -267,7 +267,8 @@ void MerlaMain::LoadNotes() {
                            [&](const auto& note) { return note->Name() == name; });
     };
     std::vector<int> stored_ids;
-    const std::vector<StoredNote> to_open = ListNotesToOpen(is_open, &stored_ids);
+    const std::vector<StoredNote> to_open = ListNotesToOpen(is_open, &stored_ids, !notes_loaded_);
+    notes_loaded_ = true;
     // A hidden note keeps its id for the day it is shown: no note made meanwhile may take it.
     for (int id : stored_ids)
         LObject::ReserveId(id);

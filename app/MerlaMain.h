@@ -104,6 +104,7 @@ private:
     bool second_instance_ = false;
     bool destroyed_ = false;
     bool data_settled_ = false; // the start-up question answered: commands may act
+    bool notes_loaded_ = false; // the start's listing (which also cleans up) is done
     HWND click_helper_ = nullptr;
     std::unique_ptr<ReminderScheduler> reminder_;
     bool check_updates_ = false;

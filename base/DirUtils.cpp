@@ -35,7 +35,7 @@ bool EnsureFolder(const std::wstring& folder) {
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void DeleteTree(const std::wstring& folder) {
+bool DeleteTree(const std::wstring& folder) {
     const std::wstring base = WithSlash(folder);
     {
         FindHandle find(base + L"*.*");
@@ -57,7 +57,8 @@ void DeleteTree(const std::wstring& folder) {
     }
     std::wstring dir = base;
     dir.pop_back();
-    Fs::RemoveFolder(dir);
+    return Fs::RemoveFolder(dir) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+           GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
 std::vector<std::wstring> ListEntries(const std::wstring& folder) {

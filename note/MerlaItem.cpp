@@ -1,5 +1,7 @@
 #include "note/MerlaItem.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "toolkit/MerlaDraw.h"
 
 #include "base/NoteRegistries.h"
@@ -248,7 +250,7 @@ bool MerlaItem::OnCreate() {
     if (!pngview_.empty()) {
         const std::wstring snapshot = Folder() + pngview_;
         if (FileExists(snapshot))
-            DeleteFileW(snapshot.c_str());
+            Fs::Delete(snapshot);
     }
     return ok;
 }
@@ -573,7 +575,7 @@ bool MerlaItem::SetBackground(const std::wstring& file, bool delete_old) {
     if (!FileExists(folder + file))
         return false;
     if (delete_old && !bkimage_.empty() && bkimage_ != file)
-        DeleteFileW((folder + bkimage_).c_str());
+        Fs::Delete(folder + bkimage_);
     if (bkimage_ != file) {
         bkimage_ = file;
         Record().WriteText(NoteKey::kBkImage, file);

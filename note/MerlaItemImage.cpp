@@ -1,5 +1,7 @@
 #include "note/MerlaItemImage.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/UniqueStamp.h"
 #include "note/PictureChoice.h"
 #include "store/NoteRecord.h"
@@ -123,7 +125,7 @@ bool MerlaItemImage::UsePictureFile(const std::wstring& path) {
 
 void MerlaItemImage::RemoveMe() {
     // The item's record goes with it; its picture file is left to the note's cleanup.
-    DeleteFileW(RecordPath().c_str());
+    Fs::Delete(RecordPath());
     AskNoteToRemove();
 }
 

@@ -1,5 +1,7 @@
 #include "note/PictureChoice.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "toolkit/FileDialogs.h"
 #include "toolkit/MerlaMessageBox.h"
 
@@ -18,7 +20,7 @@ bool CopyPictureIn(HWND owner, const std::wstring& path, const std::wstring& tar
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
         ShowMessageBox(owner, kReplaceQuestion, kMbYes | kMbNo) != kMbYes)
         return false;
-    if (CopyFileW(path.c_str(), target.c_str(), FALSE))
+    if (Fs::Copy(path, target, true))
         return true;
     ShowMessageBox(owner, kCopyFailed, kMbOk, kPictureCopyFailedBoxId);
     return false;

@@ -9,6 +9,7 @@
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 #include "base/xml/FileHandle.h"
 #include "base/xml/FindHandle.h"
 #include "store/NoteRecord.h"
@@ -126,7 +127,7 @@ std::vector<NoteSummary> LoadSummaryList(const std::wstring& folder, const wchar
 }
 
 std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstring&)>& is_open,
-                                        std::vector<int>* stored_ids) {
+                                        std::vector<int>* stored_ids, bool starting) {
     std::vector<std::wstring> bases;
     const std::wstring groups = GroupItemsDir();
     for (const std::wstring& group : ListSubFolders(groups))
@@ -137,6 +138,8 @@ std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstr
     std::set<std::wstring> listed;
     for (const std::wstring& base : bases) {
         for (const std::wstring& name : ListSubFolders(base)) {
+            if (starting)
+                RemoveStaleTemporaries(base + name + L"\\");
             if (is_open && is_open(name))
                 continue;
             // The same name in two groups is opened once.
@@ -170,17 +173,32 @@ std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstr
     return notes;
 }
 
+namespace {
+
+// A note folder that was copied elsewhere leaves in one step: renamed out of the way first, so that
+// a failure half way through its deletion leaves a folder without a record of its name, which the
+// next listing removes, and never half a note in its place.
+bool RetireFolder(const std::wstring& folder) {
+    const std::wstring plain = folder.substr(0, folder.size() - 1);
+    const std::wstring retired = plain + kRetiredSuffix;
+    if (FolderExists(retired))
+        DeleteTree(retired + L"\\");
+    if (!Fs::Move(plain, retired, 0))
+        return false;
+    DeleteTree(retired + L"\\");
+    return true;
+}
+
+} // namespace
+
 bool MoveNoteFolder(const std::wstring& from, const std::wstring& to) {
     const bool existed = FolderExists(to.substr(0, to.size() - 1));
-    if (!EnsureFolder(to))
-        return false;
-    if (!CopyTree(from, to, true)) {
-        // A half copy made here would show the note twice.
+    // A half copy, or a whole one whose source stays, would show the note twice.
+    if (!EnsureFolder(to) || !CopyTree(from, to, true) || !RetireFolder(from)) {
         if (!existed)
             DeleteTree(to);
         return false;
     }
-    DeleteTree(from);
     return true;
 }
 
@@ -290,13 +308,16 @@ bool NoteStore::MoveNotesToGroup(const std::wstring& current, const std::vector<
             all = false;
             continue;
         }
-        // Only now: the window's record writes (its "dir" first) land in the copied folder.
+        const NoteRecord record(RecordPath(target_base, name), layout_.root);
+        if ((record.Exists() && !record.WriteText(NoteKey::kGroup, target_group)) || !RetireFolder(from)) {
+            if (!existed)
+                DeleteTree(to);
+            all = false;
+            continue;
+        }
+        // Only now: the window's record writes (its "dir" first) land in the moved folder.
         if (events_.FindOpenNote(name) != 0)
             events_.SetBaseFolder(name, target_base);
-        const NoteRecord record(RecordPath(target_base, name), layout_.root);
-        if (record.Exists())
-            record.WriteText(NoteKey::kGroup, target_group);
-        DeleteTree(from);
     }
     if (current == RecycleBinName)
         events_.PostReloadNotes();
@@ -353,7 +374,13 @@ void NoteStore::DeleteGroup(const std::wstring& group) {
 void NoteStore::DeleteGroupAndMove(const std::wstring& group, const std::wstring& target) {
     if (IsDefaultGroup(group) || group == RecycleBinName)
         return;
-    MoveNotesToGroup(group, ListSubFolders(layout_.groups_dir() + group + L"\\"), target);
+    // Notes that could not be moved keep their group: the user asked for them to move, not to go
+    // to the bin.
+    if (!MoveNotesToGroup(group, ListSubFolders(layout_.groups_dir() + group + L"\\"), target)) {
+        events_.ShowMessage(kMsgNotAllMoved);
+        RebuildGroupList();
+        return;
+    }
     DeleteGroup(group);
     RebuildGroupList();
     groups_.SelectName(IsDefaultGroup(target) ? std::wstring(SystemGroupName) : target);
@@ -366,12 +393,11 @@ bool NoteStore::RenameGroup(const std::wstring& from, const std::wstring& to) {
     const bool all = MoveNotesToGroup(from, ListSubFolders(layout_.groups_dir() + from + L"\\"), to);
     events_.RenameColumnMode(from, to);
     // Notes that could not be moved keep the old group.
-    if (all)
-        DeleteTree(layout_.groups_dir() + from + L"\\");
+    const bool removed = all && DeleteTree(layout_.groups_dir() + from + L"\\");
     RebuildGroupList();
     groups_.SelectName(to);
     events_.PostShowGroup(groups_.Selected());
-    return all;
+    return removed;
 }
 
 void NoteStore::EmptyRecycleBin() {

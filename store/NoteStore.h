@@ -23,6 +23,10 @@
 inline constexpr wchar_t kMsgGroupExists[] = L"存在相同的分组或者文件！";
 inline constexpr wchar_t kMsgGroupReserved[] = L"不能为系统分组或者回收站，请重新命名！";
 inline constexpr wchar_t kMsgGroupInvalid[] = L"分组命名不合法！";
+inline constexpr wchar_t kMsgNotAllMoved[] = L"有便签没有移动成功，分组已保留，请检查磁盘空间后再试。";
+// A note folder on its way out gets this added to its name (no record of that name: the next
+// listing removes what is left of it).
+inline constexpr wchar_t kRetiredSuffix[] = L".~del";
 
 inline constexpr int kNoteStateShown = 1;
 inline constexpr int kNoteStateHidden = 2;
@@ -73,9 +77,10 @@ std::vector<NoteSummary> LoadNoteList(const std::wstring& folder);
 std::vector<NoteSummary> LoadSummaryList(const std::wstring& folder, const wchar_t* root);
 // The notes to open: every group's notes, then the default group's. Folders without their record
 // are deleted; hidden notes and those is_open names are left out. `stored_ids`, when given, gets the
-// stored id of every note read, hidden ones too.
+// stored id of every note read, hidden ones too. At a start (`starting`) what interrupted writes
+// left in the note folders goes too.
 std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstring&)>& is_open,
-                                        std::vector<int>* stored_ids = nullptr);
+                                        std::vector<int>* stored_ids = nullptr, bool starting = false);
 // Copies a note folder (from, to: with trailing "\") and deletes the source only when every file
 // arrived. The main controller recycles an open note with it.
 bool MoveNoteFolder(const std::wstring& from, const std::wstring& to);

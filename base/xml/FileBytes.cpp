@@ -5,13 +5,44 @@
 #include <windows.h>
 
 #include "base/xml/FileHandle.h"
+#include "base/xml/FindHandle.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
 constexpr int kReplaceAttempts = 40;
 constexpr DWORD kReplaceRetryMs = 5;
+constexpr wchar_t kTempMark[] = L".~tmp";
+
+struct Writing {
+    std::mutex lock;
+    std::set<std::wstring> temps;
+};
+
+Writing& InFlight() {
+    static Writing writing;
+    return writing;
+}
+
+// Keeps the temporary's name known while the write runs.
+class WritingTemp {
+public:
+    explicit WritingTemp(const std::wstring& temp) : temp_(temp) {
+        std::lock_guard<std::mutex> guard(InFlight().lock);
+        InFlight().temps.insert(temp_);
+    }
+    ~WritingTemp() {
+        std::lock_guard<std::mutex> guard(InFlight().lock);
+        InFlight().temps.erase(temp_);
+    }
+
+private:
+    std::wstring temp_;
+};
 
 } // namespace
 
@@ -48,8 +79,9 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
     // A name of its own for every save: two threads (the reminder thread and the window thread) or
     // two processes may save one file at once.
     static std::atomic<unsigned> saves{0};
-    const std::wstring temp = path + L".~tmp" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+    const std::wstring temp = path + kTempMark + std::to_wstring(GetCurrentProcessId()) + L"_" +
                               std::to_wstring(saves.fetch_add(1, std::memory_order_relaxed));
+    const WritingTemp writing(temp);
     {
         FileHandle f(Fs::CreateForWrite(temp, GENERIC_WRITE, 0, CREATE_ALWAYS));
         if (!f)
@@ -80,6 +112,24 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
     }
     Fs::Delete(temp);
     return false;
+}
+
+void RemoveStaleTemporaries(const std::wstring& folder) {
+    std::vector<std::wstring> stale;
+    {
+        FindHandle find(folder + L"*" + kTempMark + L"*");
+        if (!find.ok())
+            return;
+        do {
+            if (!find.IsFolder())
+                stale.push_back(folder + find.data().cFileName);
+        } while (find.next());
+    }
+    std::lock_guard<std::mutex> guard(InFlight().lock);
+    for (const std::wstring& temp : stale) {
+        if (!InFlight().temps.count(temp))
+            Fs::Delete(temp);
+    }
 }
 
 bool FileExists(const std::wstring& path) {

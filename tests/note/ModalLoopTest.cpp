@@ -2,6 +2,7 @@
 // menus' checks, focus checks and posted removals arrive meanwhile. Nothing may be freed under the
 // handler that waits, and what the user answered must still happen. Freed objects written
 // afterwards fail the run through the checking heap.
+#include "tests/note/NoteTestSupport.h"
 #include "tests/toolkit/PickerTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
@@ -25,9 +26,9 @@
 
 namespace {
 
-std::unique_ptr<MerlaItem> OpenNote(const std::wstring& name = {}) {
-    auto note = std::make_unique<MerlaItem>(name);
-    EXPECT_TRUE(note->Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 200, 150, 240, 220, nullptr));
+// In front, as a note the user works in is.
+std::unique_ptr<MerlaItem> OpenFrontNote(const std::wstring& name = {}) {
+    auto note = OpenNote(name, NoteRect{200, 150, 440, 370});
     note->Show(SW_SHOW);
     SetForegroundWindow(note->GetHandle());
     PumpMessages();
@@ -104,7 +105,7 @@ LRichEditNI* BoxOf(MerlaItem& note) {
 } // namespace
 
 TEST(ModalLoops, AQuestionOpenedFromTheNoteMenuOutlastsTheMenusChecks) {
-    auto note = OpenNote();
+    auto note = OpenFrontNote();
     MerlaMenuNote* menu = RightClickMenu(*note);
     ASSERT_NE(nullptr, menu);
     // "删除" asks; the question stays up for two and a half of the menu's one-second checks.
@@ -117,7 +118,7 @@ TEST(ModalLoops, AQuestionOpenedFromTheNoteMenuOutlastsTheMenusChecks) {
 
 TEST(ModalLoops, AMenuWhoseNoteGoesBeforeItsNextCheckIsFreedWithIt) {
     for (int command : {30218, 30202}) { // "隐藏", then "删除" answered at once
-        auto note = OpenNote();
+        auto note = OpenFrontNote();
         MerlaMenuNote* menu = RightClickMenu(*note);
         ASSERT_NE(nullptr, menu);
         LaterOnDialog<MerlaMessageBox> answer(50, [](MerlaMessageBox& box) { Press(box, kMbOk); });
@@ -130,7 +131,7 @@ TEST(ModalLoops, AMenuWhoseNoteGoesBeforeItsNextCheckIsFreedWithIt) {
 
 TEST(ModalLoops, ProtectingAnEmptyBoxWhileItsPasswordDialogIsOpen) {
     SetEncryptPwd(L"");
-    auto note = OpenNote();
+    auto note = OpenFrontNote();
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
     ASSERT_NE(nullptr, box);
     const int id = box->GetId();
@@ -163,7 +164,7 @@ TEST(ModalLoops, ProtectingAnEmptyBoxWhileItsPasswordDialogIsOpen) {
 TEST(ModalLoops, DeletingABoxsTextSticksAcrossARestart) {
     std::wstring name;
     {
-        auto note = OpenNote();
+        auto note = OpenFrontNote();
         name = note->Name();
         LRichEditNI* box = note->AddRichItem(POINT{10, 10});
         ASSERT_NE(nullptr, box);
@@ -174,14 +175,14 @@ TEST(ModalLoops, DeletingABoxsTextSticksAcrossARestart) {
         ASSERT_EQ(1, yes.acted);
         PumpFor(100);
     }
-    auto again = OpenNote(name);
+    auto again = OpenFrontNote(name);
     LRichEditNI* box = BoxOf(*again);
     EXPECT_TRUE(box == nullptr || box->GetText().empty()) << "the old text came back";
 }
 
 TEST(ModalLoops, DeletingATimeGroupFromTheNoteMenusReminderSubmenu) {
     for (int answer : {kMbCancel, kMbOk}) {
-        auto note = OpenNote();
+        auto note = OpenFrontNote();
         CPromptFile file(note->Folder());
         ASSERT_TRUE(file.AddTimeLabel(PromptList::kMinute, L"g1", L"5分", 5));
         ASSERT_TRUE(file.AddTimeLabel(PromptList::kMinute, L"g2", L"6分", 6));
