@@ -868,7 +868,7 @@ LRESULT MerlaItem::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         StopReminder();
         break;
     case NoteCmd::kReminder: {
-        MerlaPrompt dialog(Folder(), name_);
+        MerlaPrompt dialog(Folder());
         dialog.DoModal(MerlaPrompt::kId, handle_);
         break;
     }

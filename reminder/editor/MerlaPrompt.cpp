@@ -9,8 +9,7 @@ constexpr wchar_t kNoMinuteQuestion[] =
 
 } // namespace
 
-MerlaPrompt::MerlaPrompt(std::wstring folder, std::wstring name)
-    : MerlaCaption(kWidth, kHeight), folder_(std::move(folder)), name_(std::move(name)) {
+MerlaPrompt::MerlaPrompt(std::wstring folder) : MerlaCaption(kWidth, kHeight), folder_(std::move(folder)) {
     SetObjectName(L"MerlaPrompt");
     SetTitle(L"提醒设置");
     SetTitleIcon(L"prompt.png");

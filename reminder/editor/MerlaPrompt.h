@@ -15,8 +15,8 @@ public:
     static constexpr int kNoMinuteBoxId = 30801;
     static constexpr int kNoMinuteBoxWidth = 300, kNoMinuteBoxHeight = 120;
 
-    // folder is the note folder (ending with a backslash), name the note's name.
-    MerlaPrompt(std::wstring folder, std::wstring name);
+    // folder is the note folder (ending with a backslash).
+    explicit MerlaPrompt(std::wstring folder);
 
     std::wstring SettingsPath() override;
     bool OnCreate() override;
@@ -28,7 +28,6 @@ public:
 
 private:
     std::wstring folder_;
-    std::wstring name_;
     MerlaLabel shown_label_;
     MerlaLabel add_label_;
     MerlaAddPrompt add_;

@@ -113,7 +113,7 @@ protected:
         PumpMessages();
     }
     void Open() {
-        dialog_ = std::make_unique<MerlaPrompt>(folder_, L"note");
+        dialog_ = std::make_unique<MerlaPrompt>(folder_);
         ASSERT_TRUE(dialog_->Create(MerlaPrompt::kId, L"", WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 0, 0,
                                     dialog_->WindowWidth(), dialog_->WindowHeight(), nullptr));
         PumpMessages();
