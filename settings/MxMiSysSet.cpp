@@ -418,9 +418,11 @@ void MxMiSysSet::BackupToMail() {
     std::wstring scratch;
     if (!BuildBackupArchive(Owner(), kMailCopyLog, scratch))
         return;
-    if (CopyFileW((scratch + kArchiveInScratch).c_str(), request.attachment_path.c_str(), FALSE))
-        DeleteTree(scratch);
-    if (GetFileAttributesW(request.attachment_path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // The scratch copy goes in any case: no plain copy of the notes stays behind.
+    const bool copied =
+        CopyFileW((scratch + kArchiveInScratch).c_str(), request.attachment_path.c_str(), FALSE) != FALSE;
+    DeleteTree(scratch);
+    if (!copied) {
         TellBackup(Owner(), kArchiveFailed);
         return;
     }
