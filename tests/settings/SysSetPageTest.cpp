@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "base/RegKey.h"
+#include "base/RegValues.h"
 #include "base/SysConfig.h"
 #include "settings/MailBackup.h"
 #include "settings/MerlaNewBackUpName.h"
@@ -25,22 +26,21 @@ std::wstring ExePath() {
 }
 
 // The Run value exactly as stored; "<none>" when missing.
-std::wstring RunValue() {
+std::wstring RunValue(HKEY root = HKEY_CURRENT_USER) {
     RegKey key;
     wchar_t buf[MAX_PATH + 8] = {};
     DWORD bytes = sizeof(buf) - sizeof(wchar_t);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS ||
+    if (RegOpenKeyExW(root, kRun, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS ||
         RegQueryValueExW(key.get(), kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &bytes) !=
             ERROR_SUCCESS)
         return L"<none>";
     return buf;
 }
 
-void SetRunValue(const std::wstring& text) {
+void SetRunValue(const std::wstring& text, HKEY root = HKEY_CURRENT_USER) {
     RegKey key;
-    ASSERT_EQ(
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr),
-        ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(root, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr),
+              ERROR_SUCCESS);
     if (text.empty())
         RegDeleteValueW(key.get(), kValue);
     else
@@ -99,6 +99,40 @@ TEST(SysSetPage, RunValueIsWrittenQuotedRewrittenForAnotherPathAndTheBoxFollowsT
         EXPECT_FALSE(p.page.AutorunBox().IsChecked());
     }
     SetRunValue(L"");
+}
+
+TEST(SysSetPage, AsAnOrdinaryUserTheRunValueIsThisUsersAndAnOlderMachineWideOneIsStillSeen) {
+    SetRunValue(L"");
+    SetRunValue(L"", HKEY_LOCAL_MACHINE);
+    RegValues::DenyMachineWrites(true);
+    const std::wstring quoted = L"\"" + ExePath() + L"\"";
+    {
+        Page p;
+        p.Press(20019);
+        EXPECT_TRUE(p.page.AutorunBox().IsChecked()) << "the box does not flip back";
+        EXPECT_EQ(RunValue(), quoted);
+        EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"<none>") << "never a machine-wide Run value";
+    }
+    {
+        Page p;
+        EXPECT_TRUE(p.page.AutorunBox().IsChecked());
+        p.Press(20019);
+        EXPECT_FALSE(p.page.AutorunBox().IsChecked());
+        EXPECT_EQ(RunValue(), L"<none>");
+    }
+    // An older version registered another path machine-wide: seen, and this user gets the new path.
+    SetRunValue(L"C:\\Old place\\Velin.exe", HKEY_LOCAL_MACHINE);
+    {
+        Page p;
+        EXPECT_TRUE(p.page.AutorunBox().IsChecked());
+        EXPECT_EQ(RunValue(), quoted);
+        EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"C:\\Old place\\Velin.exe");
+        p.Press(20019);
+        EXPECT_FALSE(p.page.AutorunBox().IsChecked());
+        EXPECT_EQ(RunValue(), L"<none>");
+    }
+    RegValues::DenyMachineWrites(false);
+    SetRunValue(L"", HKEY_LOCAL_MACHINE);
 }
 
 TEST(SysSetPage, WithoutSysconfigTheDefaultsShowAndEveryChangeIsWrittenAtOnce) {
