@@ -237,6 +237,10 @@ TEST(MailBackupNames, TheNameDialogRefusesTakenAndIllegalNames) {
     };
     EXPECT_EQ(offer(L"  taken "), L"存在相同的文件或者文件夹！");
     EXPECT_EQ(offer(L"a<b"), L"文件命名不合法！");
+    for (const wchar_t* illegal : {L"..\\..\\x", L"a\\b", L"a/b", L"..", L"CON", L"nul.zip", L"com1", L"x."})
+        EXPECT_EQ(offer(illegal), L"文件命名不合法！") << testing::PrintToString(std::wstring(illegal));
+    // Typed with ".zip", the name is checked as the same file it will be sent as.
+    EXPECT_EQ(offer(L"taken.zip"), L"存在相同的文件或者文件夹！");
     EXPECT_EQ(offer(L"  周报 "), L"accepted 周报");
     EXPECT_EQ(GetFileAttributesW((BackupDir() + L"周报.zip").c_str()), INVALID_FILE_ATTRIBUTES);
 }
