@@ -7,6 +7,7 @@
 #include "settings/BackupTell.h"
 #include "settings/DisplayPassword.h"
 #include "settings/MerlaAddPwd.h"
+#include "settings/MailPassword.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/TextCipher.h"
 #include "base/xml/CXmlDoc.h"
@@ -337,7 +338,7 @@ void MxMiSysSet::LoadAccount() {
     SysConfig::ReadText(kAccountKey, account);
     SetEditText(account_, account);
     if (SysConfig::ReadText(kPasswordKey, password) && !password.empty())
-        SetEditText(password_, DecryptText(password));
+        SetEditText(password_, ReadMailPassword(password));
 }
 
 void MxMiSysSet::SaveAccount() {
@@ -350,7 +351,7 @@ void MxMiSysSet::SaveAccount() {
             doc.Rewind();
             doc.SetChildText(kAccountKey, account_.GetText());
             doc.Rewind();
-            doc.SetChildText(kPasswordKey, password.empty() ? std::wstring() : EncryptText(password));
+            doc.SetChildText(kPasswordKey, ProtectMailPassword(password));
         } else {
             for (const wchar_t* key : {kAccountKey, kPasswordKey}) {
                 doc.Rewind();

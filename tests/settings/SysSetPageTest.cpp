@@ -8,6 +8,7 @@
 #include "base/RegValues.h"
 #include "base/SysConfig.h"
 #include "settings/MailBackup.h"
+#include "settings/MailPassword.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/MxMiSysSet.h"
 #include "settings/TextCipher.h"
@@ -193,8 +194,27 @@ TEST(SysSetPage, TheAccountIsKeptOnlyWhileRememberIsTicked) {
     p.Press(20058);
     EXPECT_EQ(Key(L"bsavenamecheck"), L"1");
     EXPECT_EQ(Key(L"mailname"), L"me@example.org");
-    EXPECT_EQ(DecryptText(Key(L"mailpwd")), L"secret");
-    EXPECT_NE(Key(L"mailpwd"), L"secret");
+    EXPECT_EQ(Key(L"mailpwd").rfind(L"~dpapi~", 0), 0u) << "protected for this user";
+    EXPECT_EQ(Key(L"mailpwd").find(L"secret"), std::wstring::npos);
+    EXPECT_EQ(ReadMailPassword(Key(L"mailpwd")), L"secret");
+}
+
+TEST(SysSetPage, MailPasswordsOfEarlierFormsAreReadAndRewrittenProtected) {
+    SysConfig::WriteInt(L"bsavenamecheck", 1);
+    SysConfig::WriteText(L"mailname", L"me@example.org");
+    for (const std::wstring& password : {L"p@ss", L"secret", L"邮箱密码"}) {
+        SysConfig::WriteText(L"mailpwd", EncryptText(password));
+        Page p;
+        EXPECT_EQ(p.page.PasswordEdit().GetText(), password);
+        p.page.SaveAccount();
+        EXPECT_EQ(Key(L"mailpwd").rfind(L"~dpapi~", 0), 0u);
+        Page again;
+        EXPECT_EQ(again.page.PasswordEdit().GetText(), password);
+    }
+    // A value that cannot be opened (another user's) gives an empty box, not garbage.
+    SysConfig::WriteText(L"mailpwd", L"~dpapi~00ff");
+    Page p;
+    EXPECT_EQ(p.page.PasswordEdit().GetText(), L"");
 }
 
 TEST(MailBackupNames, ArchiveNameSubjectAndServers) {
