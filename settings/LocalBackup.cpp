@@ -7,6 +7,7 @@
 #include "settings/BackupTell.h"
 #include "store/CUnzipper.h"
 #include "store/StoreEvents.h"
+#include "base/xml/FileHandle.h"
 #include "base/xml/FindHandle.h"
 #include "store/ZipFolders.h"
 #include "toolkit/FileDialogs.h"
@@ -16,7 +17,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -208,6 +211,66 @@ void PrunePreRestoreCopies() {
         DeleteFileW((BackupDir() + copies[i]).c_str());
 }
 
+enum class Prepared { kReady, kDamaged, kNoNoteData, kTooLarge };
+
+// The slow part of a restore, which touches no window: the archive copied into the scratch
+// folder, checked and unpacked there.
+Prepared PrepareRestore(const std::wstring& archive, const std::wstring& scratch) {
+    const std::wstring copy = scratch + kArchiveName;
+    if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE))
+        return Prepared::kDamaged;
+    uint64_t write_limit = 0;
+    switch (InspectArchive(copy, scratch, write_limit)) {
+    case ArchiveCheck::kFine:
+        break;
+    case ArchiveCheck::kDamaged:
+        return Prepared::kDamaged;
+    case ArchiveCheck::kNoNoteData:
+        return Prepared::kNoNoteData;
+    case ArchiveCheck::kTooLarge:
+        return Prepared::kTooLarge;
+    }
+    CUnzipper unzip;
+    unzip.SetWriteLimit(write_limit);
+    if (!unzip.OpenForReading(copy) || !unzip.ExtractAll(scratch))
+        return unzip.LimitReached() ? Prepared::kTooLarge : Prepared::kDamaged;
+    unzip.CloseArchive();
+    return FolderExists(scratch + L"NoteData") ? Prepared::kReady : Prepared::kNoNoteData;
+}
+
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+
+// Runs work on a thread of its own while this thread goes on dispatching its messages, so that its
+// windows paint and answer; a WM_QUIT that arrives meanwhile is posted again afterwards.
+void RunOffWindowThread(const std::function<void()>& work) {
+    FileHandle thread(
+        CreateThread(nullptr, 0, RunWork, const_cast<std::function<void()>*>(&work), 0, nullptr));
+    if (!thread) {
+        work();
+        return;
+    }
+    bool quit = false;
+    WPARAM quit_code = 0;
+    const HANDLE handle = thread.get();
+    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quit_code = msg.wParam;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (quit)
+        PostQuitMessage(static_cast<int>(quit_code));
+}
+
 } // namespace
 
 std::wstring MakeScratchFolder(int tag) {
@@ -291,36 +354,33 @@ RestoreResult RestoreFromLocalFile(HWND owner) {
 }
 
 RestoreResult RestoreFromArchive(HWND owner, const std::wstring& archive, const std::wstring& extra_line) {
+    // One restore at a time: the windows stay live while it works.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true))
+        return RestoreResult::kCancelled;
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(false); }
+    } done{running};
+
     ScratchFolder scratch(MakeScratchFolder(kRestoreScratchTag));
-    const std::wstring copy = scratch.path() + kArchiveName;
-    if (scratch.path().empty() || !CopyFileW(archive.c_str(), copy.c_str(), FALSE)) {
-        TellBackup(owner, kDamaged);
-        return RestoreResult::kFailed;
-    }
-    uint64_t write_limit = 0;
-    switch (InspectArchive(copy, scratch.path(), write_limit)) {
-    case ArchiveCheck::kFine:
+    Prepared prepared = Prepared::kDamaged;
+    if (!scratch.path().empty())
+        RunOffWindowThread([&] { prepared = PrepareRestore(archive, scratch.path()); });
+    // The owner may have gone while the archive was unpacked.
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    switch (prepared) {
+    case Prepared::kReady:
         break;
-    case ArchiveCheck::kDamaged:
+    case Prepared::kDamaged:
         TellBackup(owner, kDamaged);
         return RestoreResult::kFailed;
-    case ArchiveCheck::kNoNoteData:
+    case Prepared::kNoNoteData:
         TellBackup(owner, kNoNoteData);
         return RestoreResult::kFailed;
-    case ArchiveCheck::kTooLarge:
+    case Prepared::kTooLarge:
         TellBackup(owner, kTooLarge);
-        return RestoreResult::kFailed;
-    }
-    {
-        CUnzipper unzip;
-        unzip.SetWriteLimit(write_limit);
-        if (!unzip.OpenForReading(copy) || !unzip.ExtractAll(scratch.path())) {
-            TellBackup(owner, unzip.LimitReached() ? kTooLarge : kDamaged);
-            return RestoreResult::kFailed;
-        }
-    }
-    if (!FolderExists(scratch.path() + L"NoteData")) {
-        TellBackup(owner, kNoNoteData);
         return RestoreResult::kFailed;
     }
     bool replace = false;
@@ -330,7 +390,11 @@ RestoreResult RestoreFromArchive(HWND owner, const std::wstring& archive, const 
     if (!main)
         return RestoreResult::kFailed;
     // Every restore can be undone by restoring this copy.
-    if (KeepPreRestoreCopy().empty()) {
+    std::wstring undo;
+    RunOffWindowThread([&] { undo = KeepPreRestoreCopy(); });
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    if (undo.empty()) {
         TellBackup(owner, kNoPreRestoreCopy);
         return RestoreResult::kFailed;
     }

@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -242,4 +246,52 @@ TEST(LocalBackup, AMergeFailingOnAFullDiskKeepsTheLiveNotesAndEveryRestoreCanBeU
     copies = ListEntries(BackupDir());
     EXPECT_EQ(copies.size(), 3u) << "the last three restores";
     EXPECT_EQ(std::find(copies.begin(), copies.end(), first_copy.substr(BackupDir().size())), copies.end());
+}
+
+TEST(LocalBackup, TheWindowsKeepAnsweringWhileAnArchiveIsUnpacked) {
+    // Thousands of small files: every one is a few round trips to the file system.
+    const std::wstring archive = ExeDir() + L"many.zip";
+    ASSERT_TRUE(WriteManyFilesArchive(archive, "NoteData/", 2000));
+    StandInMain main;
+    struct Probe {
+        ULONGLONG sent;
+        bool answered;
+    };
+    constexpr UINT kProbeTimeoutMs = 250;
+    std::vector<Probe> probes;
+    std::mutex probes_lock;
+    std::atomic<bool> stop{false};
+    std::thread prober([&] {
+        while (!stop.load()) {
+            const ULONGLONG sent = GetTickCount64();
+            DWORD_PTR result = 0;
+            const bool answered = SendMessageTimeoutW(main.GetHandle(), WM_NULL, 0, 0, SMTO_NORMAL,
+                                                      kProbeTimeoutMs, &result) != 0;
+            {
+                std::lock_guard<std::mutex> hold(probes_lock);
+                probes.push_back({sent, answered});
+            }
+            Sleep(20);
+        }
+    });
+    ULONGLONG asked_at = 0;
+    BackupCapture boxes({kMbCancel});
+    const BackupTellHook hook = SetBackupTellHook([&](HWND, const std::wstring&, int) {
+        asked_at = GetTickCount64();
+        return static_cast<int>(kMbCancel);
+    });
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(RestoreFromArchive(nullptr, archive), RestoreResult::kCancelled);
+    SetBackupTellHook(hook);
+    stop.store(true);
+    prober.join();
+    ASSERT_GT(asked_at, start + 2 * kProbeTimeoutMs) << "asked before the archive could have been unpacked";
+    int during = 0;
+    for (const Probe& p : probes) {
+        if (p.sent < start || p.sent + kProbeTimeoutMs >= asked_at)
+            continue;
+        ++during;
+        EXPECT_TRUE(p.answered) << "the window did not answer " << p.sent - start << " ms into the restore";
+    }
+    EXPECT_GE(during, 2);
 }

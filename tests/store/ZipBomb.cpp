@@ -63,3 +63,21 @@ bool WriteZip64Bomb(const std::wstring& path, const std::string& folder, const s
     ok = ok && zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK;
     return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
+
+bool WriteManyFilesArchive(const std::wstring& path, const std::string& folder, int count) {
+    zipFile zf = zipOpen64(WideToCodePage(0, path).c_str(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return false;
+    bool ok = true;
+    for (int i = -1; ok && i < count; ++i) {
+        zip_fileinfo info{};
+        info.external_fa = i < 0 ? FILE_ATTRIBUTE_DIRECTORY : 0;
+        const std::string name = i < 0 ? folder : folder + "f" + std::to_string(i) + ".txt";
+        const std::string data = i < 0 ? std::string() : "file " + std::to_string(i);
+        ok = zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+             zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
+             zipCloseFileInZip(zf) == ZIP_OK;
+    }
+    return zipClose(zf, nullptr) == ZIP_OK && ok;
+}

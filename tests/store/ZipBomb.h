@@ -7,3 +7,7 @@
 // size zero bytes, stored with ZIP64 sizes: about 1 MB of deflate data per GiB announced.
 bool WriteZip64Bomb(const std::wstring& path, const std::string& folder, const std::string& name,
                     uint64_t size);
+
+// Writes an archive with the folder entry folder (ending in "/") and count small files in it:
+// quick to write, slow to unpack.
+bool WriteManyFilesArchive(const std::wstring& path, const std::string& folder, int count);
