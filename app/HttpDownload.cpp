@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include <cwctype>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,21 +53,89 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-// Sends the request until it answers 200, at most kDownloadAttempts times.
-bool SendUntilOk(HINTERNET request) {
+bool IsRedirect(DWORD status) {
+    return status == HTTP_STATUS_MOVED || status == HTTP_STATUS_REDIRECT ||
+           status == HTTP_STATUS_REDIRECT_METHOD || status == HTTP_STATUS_REDIRECT_KEEP_VERB ||
+           status == HTTP_STATUS_PERMANENT_REDIRECT;
+}
+
+void DrainBody(HINTERNET request) {
+    char sink[512];
+    DWORD read = 0;
+    while (InternetReadFile(request, sink, sizeof(sink), &read) && read > 0) {
+    }
+}
+
+enum class Answer { kOk, kRedirect, kFailed };
+
+// Sends the request until it answers 200 or a redirect, at most kDownloadAttempts times; a redirect
+// leaves its target in location.
+Answer SendUntilAnswered(HINTERNET request, std::wstring& location) {
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
         if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0))
             continue;
         DWORD status = 0, size = sizeof(status);
         if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                           nullptr) &&
-            status == kStatusOk)
-            return true;
-        // The body of a refused attempt is dropped before the next one.
-        char sink[512];
-        DWORD read = 0;
-        while (InternetReadFile(request, sink, sizeof(sink), &read) && read > 0) {
+                           nullptr)) {
+            if (status == kStatusOk)
+                return Answer::kOk;
+            if (IsRedirect(status)) {
+                std::vector<wchar_t> text(INTERNET_MAX_URL_LENGTH + 1, L'\0');
+                DWORD bytes = static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t));
+                if (!HttpQueryInfoW(request, HTTP_QUERY_LOCATION, text.data(), &bytes, nullptr))
+                    return Answer::kFailed;
+                location = text.data();
+                return Answer::kRedirect;
+            }
         }
+        // The body of a refused attempt is dropped before the next one.
+        DrainBody(request);
+    }
+    return Answer::kFailed;
+}
+
+// A connection and a request to one URL.
+struct OpenRequest {
+    std::unique_ptr<InternetHandle> connection, request;
+};
+
+// Opens verb on url and sends it, following redirects by hand: every hop must pass IsAllowedHop
+// against the URL first asked for.
+bool OpenFollowingChecked(HINTERNET session, const wchar_t* verb, const std::wstring& url, OpenRequest& out) {
+    UrlParts origin;
+    if (!CrackUrl(url, origin) || !IsTrustedUrl(origin))
+        return false;
+    std::wstring current = url;
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        UrlParts parts;
+        if (!CrackUrl(current, parts) || !IsAllowedHop(origin, parts))
+            return false;
+        out.connection = std::make_unique<InternetHandle>(
+            InternetConnectW(session, parts.host.c_str(), static_cast<INTERNET_PORT>(parts.port), nullptr,
+                             nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+        if (!*out.connection)
+            return false;
+        const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                            INTERNET_FLAG_NO_AUTO_REDIRECT | (parts.secure ? INTERNET_FLAG_SECURE : 0);
+        out.request = std::make_unique<InternetHandle>(HttpOpenRequestW(
+            out.connection->get(), verb, parts.path.c_str(), L"HTTP/1.1", nullptr, nullptr, flags, 0));
+        if (!*out.request)
+            return false;
+        std::wstring location;
+        switch (SendUntilAnswered(out.request->get(), location)) {
+        case Answer::kOk:
+            return true;
+        case Answer::kFailed:
+            return false;
+        case Answer::kRedirect:
+            break;
+        }
+        // A relative target is taken against the URL that answered.
+        std::vector<wchar_t> combined(INTERNET_MAX_URL_LENGTH + 1, L'\0');
+        DWORD chars = static_cast<DWORD>(combined.size());
+        if (!InternetCombineUrlW(current.c_str(), location.c_str(), combined.data(), &chars, ICU_NO_ENCODE))
+            return false;
+        current = combined.data();
     }
     return false;
 }
@@ -126,6 +195,10 @@ bool IsTrustedUrl(const UrlParts& url) {
     return url.secure || IsLoopbackHost(url.host);
 }
 
+bool IsAllowedHop(const UrlParts& origin, const UrlParts& hop) {
+    return IsTrustedUrl(hop) && Lower(hop.host) == Lower(origin.host) && (hop.secure || !origin.secure);
+}
+
 bool HttpDownload(const std::wstring& url, const std::wstring& file, uint64_t max_bytes) {
     UrlParts parts;
     if (file.empty() || !CrackUrl(url, parts) || !IsTrustedUrl(parts))
@@ -133,28 +206,19 @@ bool HttpDownload(const std::wstring& url, const std::wstring& file, uint64_t ma
     InternetHandle session(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session)
         return false;
-    InternetHandle connection(InternetConnectW(session.get(), parts.host.c_str(),
-                                               static_cast<INTERNET_PORT>(parts.port), nullptr, nullptr,
-                                               INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection)
-        return false;
-    const DWORD flags =
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | (parts.secure ? INTERNET_FLAG_SECURE : 0);
     uint64_t announced = 0;
     {
-        InternetHandle head(HttpOpenRequestW(connection.get(), L"HEAD", parts.path.c_str(), L"HTTP/1.1",
-                                             nullptr, nullptr, flags, 0));
-        if (!head || !SendUntilOk(head.get()))
+        OpenRequest head;
+        if (!OpenFollowingChecked(session.get(), L"HEAD", url, head))
             return false;
-        if (ContentLength(head.get(), announced) && announced > max_bytes)
+        if (ContentLength(head.request->get(), announced) && announced > max_bytes)
             return false;
     }
-    InternetHandle get(HttpOpenRequestW(connection.get(), L"GET", parts.path.c_str(), L"HTTP/1.1", nullptr,
-                                        nullptr, flags, 0));
-    if (!get || !SendUntilOk(get.get()))
+    OpenRequest get;
+    if (!OpenFollowingChecked(session.get(), L"GET", url, get))
         return false;
-    const bool has_length = ContentLength(get.get(), announced);
-    if (has_length && announced > max_bytes)
+    // Without an announced length a cut body could not be told from a whole one.
+    if (!ContentLength(get.request->get(), announced) || announced > max_bytes)
         return false;
 
     // Written beside the target and put in place only when whole.
@@ -168,7 +232,7 @@ bool HttpDownload(const std::wstring& url, const std::wstring& file, uint64_t ma
     bool ok = true;
     for (;;) {
         DWORD read = 0;
-        if (!InternetReadFile(get.get(), chunk.data(), kChunkBytes, &read)) {
+        if (!InternetReadFile(get.request->get(), chunk.data(), kChunkBytes, &read)) {
             ok = false;
             break;
         }
@@ -182,7 +246,7 @@ bool HttpDownload(const std::wstring& url, const std::wstring& file, uint64_t ma
             break;
         }
     }
-    ok = ok && (!has_length || total == announced) && FlushFileBuffers(out.get());
+    ok = ok && total == announced && FlushFileBuffers(out.get());
     out.Close();
     if (ok && MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;

@@ -8,8 +8,11 @@
 
 #include <shellapi.h>
 
+#include <cryptopp/sha.h>
+
 #include <cstdio>
 #include <cwctype>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,39 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
+// The SHA-256 of the file as lower-case hexadecimal; empty when it cannot be read.
+std::wstring FileSha256(const std::wstring& path) {
+    constexpr DWORD kBlock = 64 * 1024;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    CryptoPP::SHA256 hash;
+    std::vector<CryptoPP::byte> block(kBlock);
+    bool ok = true;
+    for (DWORD got = 0;;) {
+        if (!ReadFile(file, block.data(), kBlock, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        hash.Update(block.data(), got);
+    }
+    CloseHandle(file);
+    if (!ok)
+        return {};
+    CryptoPP::byte digest[CryptoPP::SHA256::DIGESTSIZE];
+    hash.Final(digest);
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring text;
+    for (CryptoPP::byte b : digest) {
+        text += kHex[b >> 4];
+        text += kHex[b & 0xF];
+    }
+    return text;
+}
+
 } // namespace
 
 std::wstring UpdateSite() {
@@ -107,7 +143,7 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckHooks& hooks) {
     const std::wstring site = UpdateSite();
     const std::wstring descriptor_file = ExeDir() + kDescriptorFile;
     UpdateDescriptor descriptor;
-    if (!HttpDownload(site + kDescriptorPath, descriptor_file) ||
+    if (!HttpDownload(site + kDescriptorPath, descriptor_file, kMaxDescriptorBytes) ||
         !UpdateDescriptor::FromFile(descriptor_file, descriptor))
         return UpdateOutcome::kNoDescriptor;
     UpdateVersion skip, ours;
@@ -119,7 +155,12 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckHooks& hooks) {
     if (!descriptor.has_notes)
         return UpdateOutcome::kNoNotes;
 
-    const int choice = hooks.ask ? hooks.ask(descriptor.notes) : UpdateChoice::kLater;
+    const int choice = hooks.ask ? hooks.ask(descriptor.notes) : UpdateChoice::kNoAnswer;
+    // Nobody saw the question: nothing is recorded, so the next start asks again.
+    if (choice == UpdateChoice::kNoAnswer)
+        return UpdateOutcome::kNotAsked;
+    // The dialog may have stood open for days.
+    const CDateTime answered = hooks.now();
     if (choice == UpdateChoice::kUpdate) {
         // Only an updater from the configured site is ever run.
         UrlParts exe, home;
@@ -134,12 +175,16 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckHooks& hooks) {
             hooks.downloading();
         if (!HttpDownload(descriptor.exe_url, target))
             return UpdateOutcome::kDownloadFailed;
+        if (descriptor.has_sha256 && FileSha256(target) != Lower(descriptor.sha256)) {
+            DeleteFileW(target.c_str());
+            return UpdateOutcome::kDownloadFailed;
+        }
         if (hooks.start)
             hooks.start(target);
-        RecordAnswer(now, choice, descriptor.version);
+        RecordAnswer(answered, choice, descriptor.version);
         return UpdateOutcome::kStarted;
     }
-    RecordAnswer(now, choice, descriptor.version);
+    RecordAnswer(answered, choice, descriptor.version);
     return UpdateOutcome::kAnswered;
 }
 
@@ -147,8 +192,10 @@ DWORD WINAPI UpdateCheck(LPVOID main_window) {
     const HWND main = static_cast<HWND>(main_window);
     UpdateCheckHooks hooks;
     hooks.ask = [main](const std::wstring& notes) {
-        const LRESULT answer = SendMessageW(main, MSG_MAIN_UPDATE_ASK, 0, reinterpret_cast<LPARAM>(&notes));
-        return answer ? static_cast<int>(answer) : UpdateChoice::kLater;
+        // A window that is gone answers 0: no answer, not "later".
+        if (!IsWindow(main))
+            return UpdateChoice::kNoAnswer;
+        return static_cast<int>(SendMessageW(main, MSG_MAIN_UPDATE_ASK, 0, reinterpret_cast<LPARAM>(&notes)));
     };
     hooks.downloading = [main] { PostMessageW(main, MSG_MAIN_UPDATE_DOWNLOADING, 0, 0); };
     hooks.start = [](const std::wstring& path) {

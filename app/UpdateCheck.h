@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,8 +17,10 @@ inline constexpr wchar_t kSkipVersion[] = L"skipversion";
 inline constexpr wchar_t kSite[] = L"updatesite";
 } // namespace UpdateKey
 
-// The dialog's buttons; any other close counts as "later".
+// The dialog's buttons; any other close counts as "later". kNoAnswer: the question could not be
+// asked (the main window is gone).
 namespace UpdateChoice {
+inline constexpr int kNoAnswer = 0;
 inline constexpr int kUpdate = 33001, kSkip = 33002, kLater = 33003;
 } // namespace UpdateChoice
 
@@ -30,6 +33,8 @@ inline constexpr int kUpdateCheckDays = 7;
 inline constexpr wchar_t kDescriptorPath[] = L"/downloadupdate.xml";
 inline constexpr wchar_t kDescriptorFile[] = L"downloadupdate.xml";
 inline constexpr wchar_t kUpdaterFile[] = L"update.exe";
+// A larger descriptor is not read.
+inline constexpr uint64_t kMaxDescriptorBytes = 1u << 20;
 
 // How a run ended; the tests read it, the program ignores it.
 enum class UpdateOutcome {
@@ -37,15 +42,17 @@ enum class UpdateOutcome {
     kNoDescriptor,
     kNotNewer, // the site's version is not newer than ours, or the user skips it
     kNoNotes,
-    kAnswered,  // "以后再说", "忽略这个版本" or a close
-    kNoUpdater, // "更新" without an updater, or one on another host
-    kDownloadFailed,
+    kNotAsked,       // nobody could be asked; nothing recorded
+    kAnswered,       // "以后再说", "忽略这个版本" or a close
+    kNoUpdater,      // "更新" without an updater, or one on another host
+    kDownloadFailed, // also an updater that does not match the descriptor's "sha256"
     kStarted,
 };
 
 struct UpdateCheckHooks {
     std::function<CDateTime()> now = [] { return CDateTime::Now(); };
-    // Shows the release notes and answers the button pressed.
+    // Shows the release notes and answers the button pressed (UpdateChoice::kNoAnswer when it could
+    // not be shown).
     std::function<int(const std::wstring& notes)> ask;
     // Tells that the updater is being downloaded.
     std::function<void()> downloading;

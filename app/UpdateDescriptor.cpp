@@ -25,12 +25,18 @@ bool Read(CXmlDoc& doc, UpdateDescriptor& out) {
         return false;
     out = UpdateDescriptor{};
     if (doc.FindNext(L"version") && doc.Into()) {
-        // A missing number counts as 0.
+        // A missing number counts as 0; one that is there is read by the rule of a stored skip
+        // version, so that skipping this version is remembered as the same version.
         int* parts[] = {&out.version.major, &out.version.minor, &out.version.patch};
         const wchar_t* names[] = {L"v1", L"v2", L"v3"};
         for (int i = 0; i < 3; ++i) {
             doc.Rewind();
-            doc.GetChildInt(names[i], *parts[i]);
+            std::wstring text;
+            if (!doc.GetChildText(names[i], text))
+                continue;
+            size_t pos = 0;
+            if (!ReadNumber(text, pos, *parts[i]) || pos != text.size())
+                return false;
         }
         doc.OutOf();
     }
@@ -44,6 +50,8 @@ bool Read(CXmlDoc& doc, UpdateDescriptor& out) {
     }
     doc.Rewind();
     doc.GetChildText(L"exe", out.exe_url);
+    doc.Rewind();
+    out.has_sha256 = doc.GetChildText(L"sha256", out.sha256);
     return true;
 }
 

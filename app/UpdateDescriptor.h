@@ -22,8 +22,12 @@ struct UpdateDescriptor {
     std::wstring notes; // the "item" texts of "description", concatenated in order
     bool has_notes = false;
     std::wstring exe_url; // empty when the descriptor names no updater
+    // The optional "sha256" of the updater, as hexadecimal text; the downloaded file must match it.
+    std::wstring sha256;
+    bool has_sha256 = false;
 
-    // False when the text is not a well-formed document with the root "update".
+    // False when the text is not a well-formed document with the root "update", or when a version
+    // number is there but not one UpdateVersion::Parse would read.
     static bool FromText(std::wstring_view xml, UpdateDescriptor& out);
     static bool FromFile(const std::wstring& path, UpdateDescriptor& out);
 };

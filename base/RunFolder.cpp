@@ -3,7 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/MessageBoxBits.h"
-#include "base/RegKey.h"
+#include "base/RegValues.h"
 #include "base/xml/Encoding.h"
 
 #include <windows.h>
@@ -37,31 +37,24 @@ std::wstring NormaliseRunFolder(const std::wstring& stored) {
 }
 
 void ResolveDataFolder(const AskUser& ask) {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunFolderKey, 0, KEY_READ | KEY_WRITE, key.out()) !=
-            ERROR_SUCCESS &&
-        RegCreateKeyW(HKEY_LOCAL_MACHINE, kRunFolderKey, key.out()) != ERROR_SUCCESS)
-        return;
-
     const std::wstring here = AsciiLower(ExeDir());
     auto write_here = [&] {
-        const DWORD bytes = static_cast<DWORD>((here.size() + 1) * sizeof(wchar_t));
-        return RegSetValueExW(key.get(), kRunFolderValue, 0, REG_SZ,
-                              reinterpret_cast<const BYTE*>(here.c_str()), bytes) == ERROR_SUCCESS;
+        return RegValues::Write(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue, here);
     };
 
-    wchar_t buf[MAX_PATH] = {};
-    DWORD size = sizeof(buf) - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key.get(), kRunFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) !=
-        ERROR_SUCCESS) {
+    // An installation of an older version kept the value machine-wide.
+    std::wstring stored;
+    HKEY found_in = nullptr;
+    if (!RegValues::ReadUserOrMachine(kRunFolderKey, kRunFolderValue, stored, &found_in)) {
         write_here();
         return;
     }
-    const std::wstring stored(buf);
     const std::wstring normal = NormaliseRunFolder(stored);
-    if (normal.empty() || normal == here)
+    if (normal.empty() || normal == here) {
+        if (found_in != HKEY_CURRENT_USER)
+            write_here();
         return;
+    }
 
     for (;;) {
         if (ask(kAskCopy, kMbYes | kMbNo) == kMbYes) {

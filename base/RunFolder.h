@@ -11,7 +11,8 @@ using AskUser = std::function<int(const std::wstring& text, int buttons)>;
 // backslash added, ASCII letters lower-cased; empty when nothing is left.
 std::wstring NormaliseRunFolder(const std::wstring& stored);
 
-// Runs once at start-up in the first instance.
+// Runs once at start-up in the first instance. The run folder is kept under HKEY_CURRENT_USER; one
+// kept under HKEY_LOCAL_MACHINE by an older version is read when the user has none.
 void ResolveDataFolder(const AskUser& ask);
 
 inline constexpr wchar_t kRunFolderKey[] = L"Software\\brimsoft\\kivpad";

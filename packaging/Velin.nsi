@@ -128,7 +128,9 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINSTALLER}"
 
   DeleteRegKey HKCU "${UNINST_KEY}"
-  ; Needs rights the uninstaller does not ask for; without them the value stays, harmlessly.
+  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  ; An older version's machine-wide value needs rights the uninstaller does not ask for; without
+  ; them it stays, harmlessly.
   ClearErrors
   DeleteRegValue HKLM "${RUN_KEY}" "${RUN_VALUE}"
   ClearErrors

@@ -6,7 +6,10 @@
 #   scripts/mail-servers.sh stop <state dir>
 # "start" writes <state dir>/servers.txt (key=value lines) for the tests:
 #   smtp_port, pop3_port, host, other_host (reaches the same servers under a name the certificate
-#   does not hold), untrusted_host (the same servers showing a certificate of no trusted CA), domain, user1, password1, user2, password2, ca (PEM of the test CA),
+#   does not hold), untrusted_host (the same servers showing a certificate of no trusted CA),
+#   expired_host (showing an expired certificate of the test CA), client_only_host (showing a
+#   certificate of the test CA meant for clients only), domain, user1, password1, user2, password2,
+#   ca (PEM of the test CA),
 #   maildir1, maildir2 (Maildirs of the two accounts).
 set -euo pipefail
 
@@ -18,6 +21,8 @@ state=$(cd "$state" && pwd)
 host=localhost
 other_host=127.0.0.2
 untrusted_host=127.0.0.3
+expired_host=127.0.0.4
+client_only_host=127.0.0.5
 domain=velin.test
 user1=alice@$domain password1='Alice-pw-1'
 user2=bob@$domain password2='Bob-pw-2'
@@ -66,7 +71,8 @@ free_port() { # first port from $1 on that nothing listens on
 
 make_certificates() {
   local t=$state/tls
-  [ -f "$t/server.pem" ] && [ -f "$t/ca.pem" ] && [ -f "$t/untrusted.pem" ] && return 0
+  [ -f "$t/server.pem" ] && [ -f "$t/ca.pem" ] && [ -f "$t/untrusted.pem" ] && [ -f "$t/expired.pem" ] &&
+    [ -f "$t/client-only.pem" ] && return 0
   rm -rf "$t"; mkdir -p "$t"
   openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Velin Test CA" \
     -keyout "$t/ca.key" -out "$t/ca.pem" \
@@ -85,7 +91,25 @@ EOF
     -keyout "$t/untrusted.key" -out "$t/untrusted.pem" \
     -addext "subjectAltName=DNS:localhost,IP:$untrusted_host" 2>/dev/null
   cat "$t/untrusted.key" "$t/untrusted.pem" > "$t/untrusted-chain.pem"
-  chmod 600 "$t"/*.key "$t/untrusted-chain.pem"
+  # Signed by the test CA, but valid only in January 2020.
+  printf '%s\n' "[ca]" "default_ca = test" "[test]" "database = $t/index.txt" "new_certs_dir = $t" \
+    "serial = $t/ca.serial" "default_md = sha256" "policy = any" "[any]" "commonName = supplied" > "$t/ca.cnf"
+  : > "$t/index.txt"
+  echo 1000 > "$t/ca.serial"
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$t/expired.key" -out "$t/expired.csr" 2>/dev/null
+  sed "s/IP:127.0.0.1/IP:$expired_host/" "$t/server.ext" > "$t/expired.ext"
+  openssl ca -batch -config "$t/ca.cnf" -cert "$t/ca.pem" -keyfile "$t/ca.key" -in "$t/expired.csr" \
+    -out "$t/expired.pem" -startdate 20200101000000Z -enddate 20200201000000Z -extfile "$t/expired.ext" \
+    -notext 2>/dev/null
+  # Signed by the test CA for client authentication alone.
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$t/client-only.key" \
+    -out "$t/client-only.csr" 2>/dev/null
+  sed -e "s/IP:127.0.0.1/IP:$client_only_host/" -e "s/serverAuth/clientAuth/" "$t/server.ext" > "$t/client-only.ext"
+  openssl x509 -req -in "$t/client-only.csr" -CA "$t/ca.pem" -CAkey "$t/ca.key" -CAcreateserial -days 3650 \
+    -extfile "$t/client-only.ext" -out "$t/client-only.pem" 2>/dev/null
+  cat "$t/expired.key" "$t/expired.pem" > "$t/expired-chain.pem"
+  cat "$t/client-only.key" "$t/client-only.pem" > "$t/client-only-chain.pem"
+  chmod 600 "$t"/*.key "$t"/*-chain.pem
 }
 
 write_dovecot() {
@@ -101,7 +125,7 @@ state_dir = $d/state
 instance_name = velin-mail
 log_path = $d/dovecot.log
 protocols = pop3 lmtp
-listen = 127.0.0.1, $other_host, $untrusted_host
+listen = 127.0.0.1, $other_host, $untrusted_host, $expired_host, $client_only_host
 ssl = required
 ssl_cert = <$state/tls/server.pem
 ssl_key = <$state/tls/server.key
@@ -119,6 +143,14 @@ pop3_uidl_format = %08Xu%08Xv
 local $untrusted_host {
   ssl_cert = <$state/tls/untrusted.pem
   ssl_key = <$state/tls/untrusted.key
+}
+local $expired_host {
+  ssl_cert = <$state/tls/expired.pem
+  ssl_key = <$state/tls/expired.key
+}
+local $client_only_host {
+  ssl_cert = <$state/tls/client-only.pem
+  ssl_key = <$state/tls/client-only.key
 }
 passdb {
   driver = passwd-file
@@ -197,6 +229,10 @@ EOF
 $other_host:$smtp_port inet n - n - - smtpd -o smtpd_tls_wrappermode=yes
 $untrusted_host:$smtp_port inet n - n - - smtpd -o smtpd_tls_wrappermode=yes
   -o smtpd_tls_chain_files=$state/tls/untrusted-chain.pem
+$expired_host:$smtp_port inet n - n - - smtpd -o smtpd_tls_wrappermode=yes
+  -o smtpd_tls_chain_files=$state/tls/expired-chain.pem
+$client_only_host:$smtp_port inet n - n - - smtpd -o smtpd_tls_wrappermode=yes
+  -o smtpd_tls_chain_files=$state/tls/client-only-chain.pem
 pickup    unix  n       -       n       60      1       pickup
 cleanup   unix  n       -       n       -       0       cleanup
 qmgr      unix  n       -       n       300     1       qmgr
@@ -263,6 +299,8 @@ case $cmd in
 host=$host
 other_host=$other_host
 untrusted_host=$untrusted_host
+expired_host=$expired_host
+client_only_host=$client_only_host
 smtp_port=$smtp_port
 pop3_port=$pop3_port
 domain=$domain
@@ -273,6 +311,7 @@ password2=$password2
 ca=$state/tls/ca.pem
 maildir1=$state/mail/$user1/Maildir
 maildir2=$state/mail/$user2/Maildir
+dovecot_conf=$dc_conf
 EOF
     mv "$state/servers.txt.tmp" "$state/servers.txt"
     echo "mail-servers: smtps on $smtp_port, pop3s on $pop3_port"

@@ -6,6 +6,7 @@ Beside a served file NAME the tests may put:
   NAME.fail   a count: answer 503 that many times first (the count goes down per request)
   NAME.mode   "truncate": announce twice the length and close early;
               "nolength": no Content-Length, the body ends when the connection closes
+  NAME.redirect  a URL (absolute or relative): answer 302 with it as the Location
 The chosen port is written to the file "port" once the server listens.
 """
 import http.server
@@ -46,6 +47,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
+        redirect = self.side_file(name, ".redirect")
+        if redirect:
+            with open(redirect) as f:
+                location = f.read().strip()
+            self.send_response(302)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         path = os.path.join(root, name)
         if not name or not os.path.isfile(path):
             self.send_response(404)

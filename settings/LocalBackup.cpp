@@ -7,6 +7,8 @@
 #include "settings/BackupTell.h"
 #include "store/CUnzipper.h"
 #include "store/StoreEvents.h"
+#include "base/xml/FileHandle.h"
+#include "base/xml/FindHandle.h"
 #include "store/ZipFolders.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/LWnd.h"
@@ -14,7 +16,11 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -23,6 +29,9 @@ constexpr DWORD kScratchRetryMs = 300;
 constexpr int kChoiceBoxWidth = 480;
 constexpr int kChoiceBoxHeight = 190;
 constexpr size_t kExtensionTail = 4; // ".zip"
+// Pre-restore copies are named stamp + ".zip"; the stamp's date and time take 17 digits.
+constexpr size_t kStampDigits = 17;
+constexpr int kPreRestoreKept = 3;
 
 constexpr wchar_t kZipFilter[] = L"zip 格式文件\0*.zip\0";
 constexpr wchar_t kSaveTitle[] = L"备份为...";
@@ -47,6 +56,7 @@ constexpr wchar_t kDamaged[] = L"备份文件已损坏或无法读取，没有�
 constexpr wchar_t kNoNoteData[] = L"备份文件里没有便签数据！";
 constexpr wchar_t kMergeIncomplete[] = L"还原数据时有文件没有复制成功，请检查后再试一次！";
 constexpr wchar_t kTooLarge[] = L"备份数据太大或者磁盘空间不足，没有还原任何数据！";
+constexpr wchar_t kNoPreRestoreCopy[] = L"无法保存当前便签的副本，没有还原任何数据！";
 
 bool PathExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -79,8 +89,29 @@ private:
 
 enum class ArchiveCheck { kFine, kDamaged, kNoNoteData, kTooLarge };
 
-// Reads the archive's directory only: what unpacking would write, and whether it holds notes.
-ArchiveCheck InspectArchive(const std::wstring& archive, const std::wstring& target_folder) {
+// Bytes of every file below folder.
+uint64_t TreeBytes(const std::wstring& folder) {
+    uint64_t total = 0;
+    FindHandle find(folder + L"*");
+    if (!find.ok())
+        return 0;
+    do {
+        const WIN32_FIND_DATAW& d = find.data();
+        if (find.IsDots())
+            continue;
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            total += TreeBytes(folder + d.cFileName + L"\\");
+        else
+            total += (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    } while (find.next());
+    return total;
+}
+
+// Reads the archive's directory only: what unpacking would write, and whether it holds notes. On
+// kFine, write_limit is what extraction may write at most: the cap, or the free space left over
+// by the rest of the restore, whichever is smaller.
+ArchiveCheck InspectArchive(const std::wstring& archive, const std::wstring& target_folder,
+                            uint64_t& write_limit) {
     CUnzipper unzip;
     if (!unzip.OpenForReading(archive) || !unzip.GoToFirstEntry())
         return ArchiveCheck::kDamaged;
@@ -90,16 +121,21 @@ ArchiveCheck InspectArchive(const std::wstring& archive, const std::wstring& tar
         ZipEntryInfo info;
         if (!unzip.ReadEntryInfo(info))
             return ArchiveCheck::kDamaged;
-        total += info.uncompressed_size;
+        total += std::min(info.uncompressed_size, kMaxRestoreBytes + 1);
         has_notes = has_notes || StartsWithNoCase(info.name, kNoteData);
     } while (unzip.GoToNextEntry());
     if (!has_notes)
         return ArchiveCheck::kNoNoteData;
-    ULARGE_INTEGER free_bytes{};
-    if (total > kMaxRestoreBytes ||
-        !GetDiskFreeSpaceExW(target_folder.c_str(), &free_bytes, nullptr, nullptr) ||
-        free_bytes.QuadPart < total + kRestoreFreeMargin)
+    if (total > kMaxRestoreBytes)
         return ArchiveCheck::kTooLarge;
+    // Besides the unpacked copy: as much again merged into the data folder, and the pre-restore
+    // copy of the live notes (a plain copy and its archive, at most its size each).
+    const uint64_t others = total + 2 * TreeBytes(DataDir()) + kRestoreFreeMargin;
+    ULARGE_INTEGER free_bytes{};
+    if (!GetDiskFreeSpaceExW(target_folder.c_str(), &free_bytes, nullptr, nullptr) ||
+        free_bytes.QuadPart < total + others)
+        return ArchiveCheck::kTooLarge;
+    write_limit = std::min(kMaxRestoreBytes, free_bytes.QuadPart - others);
     return ArchiveCheck::kFine;
 }
 
@@ -134,6 +170,107 @@ bool PlaceFile(const std::wstring& from, const std::wstring& to) {
     return false;
 }
 
+// Copies DataDir into S + "NoteData\" of a fresh scratch folder S and packs it into S +
+// "NoteData.zip"; the scratch folder is gone again when a step fails.
+enum class PackStep { kDone, kCopy, kZip };
+PackStep PackDataFolder(std::wstring& scratch) {
+    scratch = MakeScratchFolder(kBackupScratchTag);
+    // A file left behind would make the backup incomplete: that is a failed backup, not a smaller one.
+    if (scratch.empty() || !CopyTree(DataDir(), scratch + kNoteData, true)) {
+        const DWORD error = GetLastError();
+        if (!scratch.empty())
+            DeleteTree(scratch);
+        SetLastError(error);
+        return PackStep::kCopy;
+    }
+    if (!ZipFolderBeside(scratch + kNoteData)) {
+        const DWORD error = GetLastError();
+        DeleteTree(scratch);
+        SetLastError(error);
+        return PackStep::kZip;
+    }
+    return PackStep::kDone;
+}
+
+bool IsPreRestoreName(const std::wstring& name) {
+    const std::wstring tail = L"_" + std::to_wstring(kPreRestoreTag) + L".zip";
+    if (name.size() != kStampDigits + tail.size() || name.compare(kStampDigits, tail.size(), tail) != 0)
+        return false;
+    return std::all_of(name.begin(), name.begin() + kStampDigits,
+                       [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// Only the newest pre-restore copies stay; stamps sort by time.
+void PrunePreRestoreCopies() {
+    std::vector<std::wstring> copies;
+    for (const std::wstring& name : ListEntries(BackupDir()))
+        if (IsPreRestoreName(name))
+            copies.push_back(name);
+    std::sort(copies.begin(), copies.end());
+    for (size_t i = 0; i + kPreRestoreKept < copies.size(); ++i)
+        DeleteFileW((BackupDir() + copies[i]).c_str());
+}
+
+enum class Prepared { kReady, kDamaged, kNoNoteData, kTooLarge };
+
+// The slow part of a restore, which touches no window: the archive copied into the scratch
+// folder, checked and unpacked there.
+Prepared PrepareRestore(const std::wstring& archive, const std::wstring& scratch) {
+    const std::wstring copy = scratch + kArchiveName;
+    if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE))
+        return Prepared::kDamaged;
+    uint64_t write_limit = 0;
+    switch (InspectArchive(copy, scratch, write_limit)) {
+    case ArchiveCheck::kFine:
+        break;
+    case ArchiveCheck::kDamaged:
+        return Prepared::kDamaged;
+    case ArchiveCheck::kNoNoteData:
+        return Prepared::kNoNoteData;
+    case ArchiveCheck::kTooLarge:
+        return Prepared::kTooLarge;
+    }
+    CUnzipper unzip;
+    unzip.SetWriteLimit(write_limit);
+    if (!unzip.OpenForReading(copy) || !unzip.ExtractAll(scratch))
+        return unzip.LimitReached() ? Prepared::kTooLarge : Prepared::kDamaged;
+    unzip.CloseArchive();
+    return FolderExists(scratch + L"NoteData") ? Prepared::kReady : Prepared::kNoNoteData;
+}
+
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+
+// Runs work on a thread of its own while this thread goes on dispatching its messages, so that its
+// windows paint and answer; a WM_QUIT that arrives meanwhile is posted again afterwards.
+void RunOffWindowThread(const std::function<void()>& work) {
+    FileHandle thread(
+        CreateThread(nullptr, 0, RunWork, const_cast<std::function<void()>*>(&work), 0, nullptr));
+    if (!thread) {
+        work();
+        return;
+    }
+    bool quit = false;
+    WPARAM quit_code = 0;
+    const HANDLE handle = thread.get();
+    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quit_code = msg.wParam;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (quit)
+        PostQuitMessage(static_cast<int>(quit_code));
+}
+
 } // namespace
 
 std::wstring MakeScratchFolder(int tag) {
@@ -152,19 +289,32 @@ std::wstring WithZipExtension(const std::wstring& path) {
 }
 
 bool BuildBackupArchive(HWND owner, const std::wstring& copy_log, std::wstring& scratch) {
-    scratch = MakeScratchFolder(kBackupScratchTag);
-    // A file left behind would make the backup incomplete: that is a failed backup, not a smaller one.
-    if (scratch.empty() || !CopyTree(DataDir(), scratch + kNoteData, true)) {
+    switch (PackDataFolder(scratch)) {
+    case PackStep::kDone:
+        return true;
+    case PackStep::kCopy:
         WriteLog(copy_log + std::to_wstring(GetLastError()));
         TellBackup(owner, kCopyFailed);
         return false;
-    }
-    if (!ZipFolderBeside(scratch + kNoteData)) {
+    case PackStep::kZip:
         WriteLog(kZipLog + std::to_wstring(GetLastError()));
         TellBackup(owner, kZipFailed);
         return false;
     }
-    return true;
+    return false;
+}
+
+std::wstring KeepPreRestoreCopy() {
+    std::wstring scratch;
+    if (PackDataFolder(scratch) != PackStep::kDone)
+        return {};
+    const std::wstring copy = BackupDir() + MakeUniqueStamp(kPreRestoreTag) + L".zip";
+    const bool placed = PlaceFile(scratch + kArchiveName, copy);
+    DeleteTree(scratch);
+    if (!placed)
+        return {};
+    PrunePreRestoreCopies();
+    return copy;
 }
 
 bool BackupToLocalFile(HWND owner) {
@@ -204,31 +354,33 @@ RestoreResult RestoreFromLocalFile(HWND owner) {
 }
 
 RestoreResult RestoreFromArchive(HWND owner, const std::wstring& archive, const std::wstring& extra_line) {
+    // One restore at a time: the windows stay live while it works.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true))
+        return RestoreResult::kCancelled;
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(false); }
+    } done{running};
+
     ScratchFolder scratch(MakeScratchFolder(kRestoreScratchTag));
-    const std::wstring copy = scratch.path() + kArchiveName;
-    if (scratch.path().empty() || !CopyFileW(archive.c_str(), copy.c_str(), FALSE)) {
-        TellBackup(owner, kDamaged);
-        return RestoreResult::kFailed;
-    }
-    switch (InspectArchive(copy, scratch.path())) {
-    case ArchiveCheck::kFine:
+    Prepared prepared = Prepared::kDamaged;
+    if (!scratch.path().empty())
+        RunOffWindowThread([&] { prepared = PrepareRestore(archive, scratch.path()); });
+    // The owner may have gone while the archive was unpacked.
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    switch (prepared) {
+    case Prepared::kReady:
         break;
-    case ArchiveCheck::kDamaged:
+    case Prepared::kDamaged:
         TellBackup(owner, kDamaged);
         return RestoreResult::kFailed;
-    case ArchiveCheck::kNoNoteData:
+    case Prepared::kNoNoteData:
         TellBackup(owner, kNoNoteData);
         return RestoreResult::kFailed;
-    case ArchiveCheck::kTooLarge:
+    case Prepared::kTooLarge:
         TellBackup(owner, kTooLarge);
-        return RestoreResult::kFailed;
-    }
-    if (!ExtractArchiveTo(scratch.path(), copy)) {
-        TellBackup(owner, kDamaged);
-        return RestoreResult::kFailed;
-    }
-    if (!FolderExists(scratch.path() + L"NoteData")) {
-        TellBackup(owner, kNoNoteData);
         return RestoreResult::kFailed;
     }
     bool replace = false;
@@ -237,6 +389,15 @@ RestoreResult RestoreFromArchive(HWND owner, const std::wstring& archive, const 
     const HWND main = LWnd::HandleFromId(LWndMoveResize::kMainWindowId);
     if (!main)
         return RestoreResult::kFailed;
+    // Every restore can be undone by restoring this copy.
+    std::wstring undo;
+    RunOffWindowThread([&] { undo = KeepPreRestoreCopy(); });
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    if (undo.empty()) {
+        TellBackup(owner, kNoPreRestoreCopy);
+        return RestoreResult::kFailed;
+    }
     RestoreRequest request{scratch.path() + kNoteData, replace};
     // The main window answers 1 only when every file came over.
     if (SendMessageW(main, MSG_MAIN_RESTORE_DATA, reinterpret_cast<WPARAM>(&request), 0) != 1) {

@@ -9,6 +9,8 @@
 
 inline constexpr int kBackupScratchTag = 78;
 inline constexpr int kRestoreScratchTag = 79;
+// The number in the stamp that names a pre-restore copy in BackupDir.
+inline constexpr int kPreRestoreTag = 90;
 // An unpacked backup larger than this is refused before anything is written.
 inline constexpr uint64_t kMaxRestoreBytes = 1ull << 30;
 // Free space kept on the disk beyond the unpacked backup.
@@ -24,8 +26,12 @@ std::wstring WithZipExtension(const std::wstring& path);
 
 // Copies DataDir into S + "NoteData\" of a fresh scratch folder S and packs it into S +
 // "NoteData.zip". On failure logs (copy_log + the system error code, or the packing line), tells
-// the user and answers false; the scratch folder (if any) stays for inspection.
+// the user and answers false; no copy of the notes is left behind then.
 bool BuildBackupArchive(HWND owner, const std::wstring& copy_log, std::wstring& scratch);
+
+// Packs the live data folder into BackupDir + stamp + ".zip" (a backup like any other) and keeps
+// only the newest three such copies; answers its path, empty when it could not be written.
+std::wstring KeepPreRestoreCopy();
 
 // Asks for a file and writes the backup there; true when the backup was written.
 bool BackupToLocalFile(HWND owner);
@@ -35,7 +41,7 @@ bool BackupToLocalPath(HWND owner, const std::wstring& chosen);
 // Asks for a backup file and restores it.
 RestoreResult RestoreFromLocalFile(HWND owner);
 // Unpacks the archive into a scratch folder, asks how to treat duplicates (extra_line, when given,
-// is added below the question) and has the main window merge it. The scratch folder is gone when
-// this returns. Failures are told; a cancel is not.
+// is added below the question), keeps a pre-restore copy of the live notes and has the main window
+// merge it. The scratch folder is gone when this returns. Failures are told; a cancel is not.
 RestoreResult RestoreFromArchive(HWND owner, const std::wstring& archive,
                                  const std::wstring& extra_line = {});

@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "base/SysConfig.h"
 #include "base/UniqueStamp.h"
+#include "settings/BackupTag.h"
 #include "settings/BackupTell.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/mail/LPop.h"
@@ -13,6 +14,7 @@
 #include "toolkit/LWndMoveResize.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -36,6 +38,10 @@ constexpr wchar_t kReceiveFailed[] =
 constexpr wchar_t kReceiveDone[] = L"获取邮箱数据完毕！";
 constexpr wchar_t kAskOlder[] = L"获得备份数据错误,是否继续获得更早的备份数据？";
 constexpr wchar_t kNoBackup[] = L"无法从邮箱中获得备份数据，请检查邮箱里是否存在备份数据！";
+constexpr wchar_t kConnectionLost[] = L"读取邮箱时连接中断，请稍后再试。";
+constexpr wchar_t kCertificateRefused[] = L"邮件服务器的证书无法验证，连接已中止。";
+constexpr wchar_t kAskUnverified[] =
+    L"这封备份邮件无法验证是否由您发出（发件人：%s，时间：%s）。是否仍然还原？";
 constexpr wchar_t kMailLine[] = L"邮件：";
 constexpr wchar_t kMailLineGap[] = L"  ";
 
@@ -110,6 +116,19 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// The pattern with each "%s" replaced by the next value, in order.
+std::wstring Fill(std::wstring pattern, std::initializer_list<std::wstring> values) {
+    size_t at = 0;
+    for (const std::wstring& value : values) {
+        at = pattern.find(L"%s", at);
+        if (at == std::wstring::npos)
+            break;
+        pattern.replace(at, 2, value);
+        at += value.size();
+    }
+    return pattern;
+}
+
 DWORD WINAPI SendProc(void* param) {
     ThreadSlotRelease release(g_send_thread);
     const std::unique_ptr<MailSendRequest> request(static_cast<MailSendRequest*>(param));
@@ -118,13 +137,19 @@ DWORD WINAPI SendProc(void* param) {
     smtp.AddTo(request->account.c_str());
     smtp.AddAttachment(request->attachment_path.c_str(), kBackupMimeType, request->attachment_name.c_str());
     smtp.SetX_Mailer(kMailerName);
+    // Proves to the restore that the sender knew the password.
+    const std::wstring tag = MakeBackupTag(request->account, request->password, request->attachment_path);
+    smtp.SetBackupTag(tag.c_str());
     smtp.SetServerPort(request->server.c_str(), request->port);
     smtp.SetAuthData(request->account.c_str(), request->password.c_str());
     if (smtp.SendMail()) {
         AskOnGui(kSendDone, kMbOk);
     } else {
         WriteLog(std::wstring(kSendLog) + smtp.GetLastErrorMsg());
-        AskOnGui(kSendFailed, kMbOk, kBackupWideBoxWidth);
+        if (smtp.CertificateRejected())
+            AskOnGui(kCertificateRefused, kMbOk, kBackupWideBoxWidth);
+        else
+            AskOnGui(kSendFailed, kMbOk, kBackupWideBoxWidth);
     }
     DeleteFileW(request->attachment_path.c_str());
     return 0;
@@ -139,21 +164,39 @@ void ReceiveBackup(LPop& pop, const MailReceiveRequest& request) {
         return;
     }
     const std::wstring archive = request.download_folder + kDownloadedArchive;
+    // A failed step of the scan is not an empty mail box.
+    auto connection_lost = [&] {
+        WriteLog(kReceiveLog + pop.GetLastErrorMsg());
+        AskOnGui(kConnectionLost, kMbOk, kBackupWideBoxWidth);
+    };
     for (int mail = count - 1; mail >= 0; --mail) {
-        // Only our own backups: another sender's mail could carry anything.
+        // Only what looks like our own backups: "From" alone proves nothing, the tag below does.
         const std::wstring from = pop.GetFrom(mail);
         const std::wstring mailer = pop.GetX_Mailer(mail);
+        if (pop.ConnectionFailed())
+            return connection_lost();
         if (!EqualsNoCase(from, request.account) || mailer.find(kMailerName) == std::wstring::npos)
             continue;
         const std::wstring subject = pop.GetSubject(mail);
-        const std::wstring line = kMailLine + subject + kMailLineGap + pop.GetDate(mail);
+        const std::wstring date = pop.GetDate(mail);
+        const std::wstring tag = pop.GetBackupTag(mail);
+        const std::wstring line = kMailLine + subject + kMailLineGap + date;
         if (pop.GetMailAttachment(mail, 0, archive.c_str()) &&
             GetFileAttributesW(archive.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            // Checked before anything is unpacked: an older sender wrote no tag, a changed password
+            // or a forger makes one that does not verify.
+            if (!VerifyBackupTag(request.account, request.password, archive, tag) &&
+                AskOnGui(Fill(kAskUnverified, {from, date}), kMbYes | kMbNo, kBackupWideBoxWidth) != kMbYes) {
+                DeleteFileW(archive.c_str());
+                continue;
+            }
             // A failed restore has told why; a cancelled one tells nothing.
             if (RestoreOnGui(archive, line) == RestoreResult::kMerged)
                 AskOnGui(kReceiveDone, kMbOk);
             return;
         }
+        if (pop.ConnectionFailed())
+            return connection_lost();
         WriteLog(kAskOlder);
         if (AskOnGui(kAskOlder, kMbYes | kMbNo, kBackupWideBoxWidth) != kMbYes)
             return;
@@ -174,7 +217,8 @@ DWORD WINAPI ReceiveProc(void* param) {
             ReceiveBackup(pop, *request);
         } else {
             WriteLog(kReceiveLog + pop.GetLastErrorMsg());
-            AskOnGui(kReceiveFailed, kMbOk, kBackupWideBoxWidth);
+            AskOnGui(pop.CertificateRejected() ? kCertificateRefused : kReceiveFailed, kMbOk,
+                     kBackupWideBoxWidth);
         }
     }
     DeleteTree(request->download_folder);

@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "settings/BackupTell.h"
+#include "store/ZipNames.h"
 
 #include <cwctype>
 #include <iterator>
@@ -15,6 +16,12 @@ constexpr wchar_t kIllegal[] = L"文件命名不合法！";
 constexpr wchar_t kZip[] = L".zip";
 constexpr size_t kZipLength = std::size(kZip) - 1;
 constexpr size_t kShortestWithZip = kZipLength + 1;
+
+// One file name inside BackupDir: no folders, no "..", no device, nothing Windows would shorten.
+bool IsPlainFileName(const std::wstring& name) {
+    return !name.empty() && name.find_first_of(L"\\/") == std::wstring::npos &&
+           ZipNames::IsSafeRelative(name);
+}
 
 } // namespace
 
@@ -31,13 +38,19 @@ bool MerlaNewBackUpName::OnCreate() {
 
 bool MerlaNewBackUpName::ValidateName() {
     entered_ = TrimSpaces(entered_);
-    const std::wstring path = BackupDir() + entered_ + kZip;
+    // The file checked is the file that will be mailed: "a.zip" typed stays "a.zip".
+    const std::wstring archive = BackupArchiveName(entered_);
+    const std::wstring path = BackupDir() + archive;
+    if (!IsPlainFileName(entered_) || !IsPlainFileName(archive)) {
+        TellBackup(handle_, kIllegal);
+        return false;
+    }
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         TellBackup(handle_, kExists);
         return false;
     }
     // The file system is the judge of a legal name: a folder of that name must be possible.
-    if (entered_.empty() || !CreateDirectoryW(path.c_str(), nullptr)) {
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
         TellBackup(handle_, kIllegal);
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The dialog naming a mail backup: OK takes a name only when BackupDir holds no "<name>.zip" yet and
-// the name can name a file there.
+// The dialog naming a mail backup: OK takes a name only when it names one file in BackupDir (no
+// separators, "..", device names or trailing dots), and BackupDir holds no archive of that name yet.
 #include "toolkit/controls/MerlaNewName.h"
 
 #include <string>

@@ -2,11 +2,12 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
-#include "base/RegKey.h"
+#include "base/RegValues.h"
 #include "base/SysConfig.h"
 #include "settings/BackupTell.h"
 #include "settings/DisplayPassword.h"
 #include "settings/MerlaAddPwd.h"
+#include "settings/MailPassword.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/TextCipher.h"
 #include "base/xml/CXmlDoc.h"
@@ -80,23 +81,21 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// The Run value as stored (quotes and all); false when there is none.
-bool QueryRunValue(HKEY key, std::wstring& value) {
-    wchar_t buf[kPathChars + 1] = {};
-    DWORD type = 0, bytes = sizeof(buf) - sizeof(wchar_t);
-    if (RegQueryValueExW(key, MxMiSysSet::kRunValue, nullptr, &type, reinterpret_cast<BYTE*>(buf), &bytes) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-        return false;
-    value = buf;
-    return true;
+// Only ever for this user: a machine-wide Run value needs an administrator.
+bool WriteQuotedExePath() {
+    return RegValues::Write(HKEY_CURRENT_USER, MxMiSysSet::kRunKey, MxMiSysSet::kRunValue,
+                            L"\"" + ExePath() + L"\"");
 }
 
-bool WriteQuotedExePath(HKEY key) {
-    const std::wstring quoted = L"\"" + ExePath() + L"\"";
-    const DWORD bytes = static_cast<DWORD>((quoted.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(key, MxMiSysSet::kRunValue, 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(quoted.c_str()), bytes) == ERROR_SUCCESS;
+bool RunsThisProgram(HKEY root) {
+    std::wstring stored;
+    return RegValues::Read(root, MxMiSysSet::kRunKey, MxMiSysSet::kRunValue, stored) &&
+           SamePath(Unquoted(stored), ExePath());
+}
+
+// Whether Windows starts this program: the user's value, or one an older version wrote machine-wide.
+bool AutorunRegistered() {
+    return RunsThisProgram(HKEY_CURRENT_USER) || RunsThisProgram(HKEY_LOCAL_MACHINE);
 }
 
 void CreateAt(LWnd& w, const Place& p, const wchar_t* text, HWND parent, int id = 0) {
@@ -106,13 +105,9 @@ void CreateAt(LWnd& w, const Place& p, const wchar_t* text, HWND parent, int id 
 } // namespace
 
 std::wstring ReadAutorunValue() {
-    RegKey key;
     std::wstring value;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MxMiSysSet::kRunKey, 0, KEY_QUERY_VALUE, key.out()) !=
-            ERROR_SUCCESS ||
-        !QueryRunValue(key.get(), value))
-        return {};
-    return value;
+    return RegValues::ReadUserOrMachine(MxMiSysSet::kRunKey, MxMiSysSet::kRunValue, value) ? value
+                                                                                           : std::wstring();
 }
 
 bool MxMiSysSet::ServerField::OnKillFocus(LWnd* new_focus) {
@@ -196,20 +191,9 @@ bool MxMiSysSet::OnCreate() {
     // The row-icon limit has no visible control: it is only carried through and clamped.
     row_icon_limit_.SetNumericMode(true);
 
-    {
-        RegKey key;
-        std::wstring stored;
-        const bool writable = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                            key.out()) == ERROR_SUCCESS;
-        if ((writable ||
-             RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE, key.out()) == ERROR_SUCCESS) &&
-            QueryRunValue(key.get(), stored)) {
-            // Written quoted; a moved program writes its new path.
-            bool registered = SamePath(Unquoted(stored), ExePath());
-            if (!registered && writable)
-                registered = WriteQuotedExePath(key.get());
-            autorun_.SetChecked(registered);
-        }
+    if (!ReadAutorunValue().empty()) {
+        // A moved program registers its new path.
+        autorun_.SetChecked(AutorunRegistered() || WriteQuotedExePath());
     }
     SetEditText(display_password_, GetEncryptPwd());
     double_click_.SetChecked(*options_[0] != 0);
@@ -292,18 +276,16 @@ LRESULT MxMiSysSet::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
 }
 
 void MxMiSysSet::ToggleAutorun() {
-    const bool want = !autorun_.IsChecked();
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.out()) ==
-        ERROR_SUCCESS) {
-        if (want)
-            WriteQuotedExePath(key.get());
-        else
-            RegDeleteValueW(key.get(), kRunValue);
+    if (!autorun_.IsChecked()) {
+        if (!RunsThisProgram(HKEY_LOCAL_MACHINE))
+            WriteQuotedExePath();
+    } else {
+        RegValues::Delete(HKEY_CURRENT_USER, kRunKey, kRunValue);
+        // An older version's machine-wide value goes too, where this user may remove it.
+        RegValues::Delete(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
     }
     // The box tells what the registry holds, not what was asked.
-    const std::wstring stored = ReadAutorunValue();
-    autorun_.SetChecked(!stored.empty() && SamePath(Unquoted(stored), ExePath()));
+    autorun_.SetChecked(AutorunRegistered());
     autorun_.Refresh();
 }
 
@@ -354,7 +336,7 @@ void MxMiSysSet::LoadAccount() {
     SysConfig::ReadText(kAccountKey, account);
     SetEditText(account_, account);
     if (SysConfig::ReadText(kPasswordKey, password) && !password.empty())
-        SetEditText(password_, DecryptText(password));
+        SetEditText(password_, ReadMailPassword(password));
 }
 
 void MxMiSysSet::SaveAccount() {
@@ -367,7 +349,7 @@ void MxMiSysSet::SaveAccount() {
             doc.Rewind();
             doc.SetChildText(kAccountKey, account_.GetText());
             doc.Rewind();
-            doc.SetChildText(kPasswordKey, password.empty() ? std::wstring() : EncryptText(password));
+            doc.SetChildText(kPasswordKey, ProtectMailPassword(password));
         } else {
             for (const wchar_t* key : {kAccountKey, kPasswordKey}) {
                 doc.Rewind();
@@ -416,9 +398,11 @@ void MxMiSysSet::BackupToMail() {
     std::wstring scratch;
     if (!BuildBackupArchive(Owner(), kMailCopyLog, scratch))
         return;
-    if (CopyFileW((scratch + kArchiveInScratch).c_str(), request.attachment_path.c_str(), FALSE))
-        DeleteTree(scratch);
-    if (GetFileAttributesW(request.attachment_path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // The scratch copy goes in any case: no plain copy of the notes stays behind.
+    const bool copied =
+        CopyFileW((scratch + kArchiveInScratch).c_str(), request.attachment_path.c_str(), FALSE) != FALSE;
+    DeleteTree(scratch);
+    if (!copied) {
         TellBackup(Owner(), kArchiveFailed);
         return;
     }

@@ -82,5 +82,6 @@ private:
     int* options_[kOptionCount] = {&own_options_[0], &own_options_[1], &own_options_[2]};
 };
 
-// The Run value "merla_autorun" as stored (quotes and all); empty when there is none.
+// The Run value "merla_autorun" as stored (quotes and all): the user's, else a machine-wide one an
+// older version wrote; empty when there is none.
 std::wstring ReadAutorunValue();

@@ -79,15 +79,15 @@ bool CUnzipper::ReadEntryInfo(ZipEntryInfo& info) {
     info = ZipEntryInfo{};
     if (!archive_)
         return false;
-    unz_file_info raw{};
-    if (unzGetCurrentFileInfo(static_cast<unzFile>(archive_), &raw, nullptr, 0, nullptr, 0, nullptr, 0) !=
+    unz_file_info64 raw{};
+    if (unzGetCurrentFileInfo64(static_cast<unzFile>(archive_), &raw, nullptr, 0, nullptr, 0, nullptr, 0) !=
         UNZ_OK)
         return false;
     // The whole name is read: a name cut short would be extracted under another name.
     std::vector<char> name(raw.size_filename + 1), comment(raw.size_file_comment + 1);
-    if (unzGetCurrentFileInfo(static_cast<unzFile>(archive_), &raw, name.data(),
-                              static_cast<uLong>(name.size()), nullptr, 0, comment.data(),
-                              static_cast<uLong>(comment.size())) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(static_cast<unzFile>(archive_), &raw, name.data(),
+                                static_cast<uLong>(name.size()), nullptr, 0, comment.data(),
+                                static_cast<uLong>(comment.size())) != UNZ_OK)
         return false;
     info.name = ZipNames::Decode(std::string_view(name.data(), raw.size_filename), raw.flag, raw.version);
     info.comment =
@@ -142,8 +142,11 @@ bool CUnzipper::CopyCurrentEntryTo(const std::wstring& target, uint32_t dos_date
     if (!file)
         return false;
     unzFile zf = static_cast<unzFile>(archive_);
-    if (unzOpenCurrentFile(zf) != UNZ_OK)
+    if (unzOpenCurrentFile(zf) != UNZ_OK) {
+        file.reset();
+        DeleteFileW(target.c_str());
         return false;
+    }
     bool ok = true;
     char block[kBlockSize];
     for (;;) {
@@ -151,17 +154,29 @@ bool CUnzipper::CopyCurrentEntryTo(const std::wstring& target, uint32_t dos_date
         if (got == 0)
             break;
         DWORD written = 0;
+        // Counted before writing: the limit holds for the bytes on disk, not for what headers say.
+        if (got > 0 && static_cast<uint64_t>(got) > write_limit_ - written_) {
+            limit_reached_ = true;
+            ok = false;
+            break;
+        }
         if (got < 0 || !WriteFile(file.get(), block, static_cast<DWORD>(got), &written, nullptr) ||
             written != static_cast<DWORD>(got)) {
             ok = false;
             break;
         }
+        written_ += written;
     }
     // Closing checks the CRC once the whole entry was read.
     ok = unzCloseCurrentFile(zf) == UNZ_OK && ok;
-    if (ok)
+    if (ok) {
         SetFileTimeFromDos(file.get(), dos_date);
-    return ok;
+        return true;
+    }
+    // Half an entry is no file of the archive.
+    file.reset();
+    DeleteFileW(target.c_str());
+    return false;
 }
 
 bool CUnzipper::ExtractAll(const std::wstring& folder) {

@@ -14,8 +14,9 @@ struct ZipEntryInfo {
     uint32_t compression_method = 0;
     uint32_t dos_date = 0; // packed DOS date (high 16 bits) and time (low 16 bits)
     uint32_t crc = 0;
-    uint32_t compressed_size = 0;
-    uint32_t uncompressed_size = 0;
+    // The ZIP64 sizes: a 32-bit field would count an entry of 2^32 + 16 bytes as 16.
+    uint64_t compressed_size = 0;
+    uint64_t uncompressed_size = 0;
     uint32_t internal_attributes = 0;
     uint32_t external_attributes = 0;
     bool is_folder = false;
@@ -40,6 +41,17 @@ public:
     // Extracts every entry in order; stops at the first failure, keeping what was written.
     bool ExtractAll(const std::wstring& folder);
 
+    // Caps the bytes extraction may write from now on, whatever the headers claim: the entry that
+    // would pass it fails and its partial file is removed.
+    void SetWriteLimit(uint64_t max_bytes) {
+        write_limit_ = max_bytes;
+        written_ = 0;
+        limit_reached_ = false;
+    }
+    uint64_t BytesWritten() const { return written_; }
+    // The last extraction failed because it would have passed the limit.
+    bool LimitReached() const { return limit_reached_; }
+
     const std::wstring& OutputFolder() const { return output_folder_; }
     void SetOutputFolder(const std::wstring& folder) { output_folder_ = folder; }
 
@@ -52,4 +64,7 @@ private:
     void* archive_ = nullptr; // unzFile
     std::wstring output_folder_;
     std::wstring last_base_, last_parent_;
+    uint64_t write_limit_ = UINT64_MAX;
+    uint64_t written_ = 0;
+    bool limit_reached_ = false;
 };

@@ -2,15 +2,98 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
+#include "base/xml/FileHandle.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cwctype>
 #include <map>
 #include <set>
 #include <vector>
 
 namespace {
+
+constexpr DWORD kCopyBlock = 64 * 1024;
+constexpr wchar_t kPartTag[] = L".~merge";
+
+// What the merge may still write before it behaves as on a full disk; UINT64_MAX when unlimited.
+std::atomic<uint64_t> g_simulated_free{UINT64_MAX};
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteCounted(HANDLE file, const char* bytes, DWORD size) {
+    uint64_t free = g_simulated_free.load();
+    if (free != UINT64_MAX) {
+        if (size > free) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        g_simulated_free.store(free - size);
+    }
+    DWORD written = 0;
+    return WriteFile(file, bytes, size, &written, nullptr) && written == size;
+}
+
+// The file is written beside its target, flushed, and moved over it: a full disk or a crash half way
+// leaves the live file as it was. An existing target stays unless replace is set.
+bool PlaceFile(const std::wstring& from, const std::wstring& to, bool replace) {
+    if (!replace && Exists(to))
+        return true;
+    static std::atomic<unsigned> parts{0};
+    const std::wstring part = to + kPartTag + std::to_wstring(parts.fetch_add(1));
+    bool ok = false;
+    {
+        FileHandle source(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle target(source ? CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr)
+                                 : INVALID_HANDLE_VALUE);
+        if (source && target) {
+            std::vector<char> block(kCopyBlock);
+            ok = true;
+            for (;;) {
+                DWORD got = 0;
+                if (!ReadFile(source.get(), block.data(), kCopyBlock, &got, nullptr)) {
+                    ok = false;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                if (!WriteCounted(target.get(), block.data(), got)) {
+                    ok = false;
+                    break;
+                }
+            }
+            FILETIME created{}, accessed{}, written{};
+            if (ok && GetFileTime(source.get(), &created, &accessed, &written))
+                SetFileTime(target.get(), &created, &accessed, &written);
+            ok = ok && FlushFileBuffers(target.get());
+        }
+    }
+    if (ok && MoveFileExW(part.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(part.c_str());
+    return false;
+}
+
+// CopyTree with every file placed as above; true when every file came over (or was kept).
+bool PlaceTree(const std::wstring& from, const std::wstring& to, bool replace) {
+    if (!EnsureFolder(to))
+        return false;
+    bool all = true;
+    for (const auto& name : ListEntries(from)) {
+        const std::wstring source = from + name, target = to + name;
+        const DWORD attributes = GetFileAttributesW(source.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            all = PlaceTree(source + L"\\", target + L"\\", replace) && all;
+        else
+            all = PlaceFile(source, target, replace) && all;
+    }
+    return all;
+}
 
 std::wstring WithSlash(std::wstring path) {
     if (!path.empty() && path.back() != L'\\')
@@ -84,13 +167,13 @@ bool MergeFamily(const std::wstring& from, const std::wstring& to, const Family&
     for (const auto& relative : incoming) {
         const auto found = live.find(Folded(ItemName(relative)));
         if (found == live.end() || Folded(found->second) == Folded(relative)) {
-            all = CopyTree(from + relative, to + relative, replace) && all;
+            all = PlaceTree(from + relative, to + relative, replace) && all;
             continue;
         }
         if (!replace)
             continue;
         // Copied before the live copy goes, so that a failed copy loses nothing.
-        if (!CopyTree(from + relative, to + relative, true)) {
+        if (!PlaceTree(from + relative, to + relative, true)) {
             all = false;
             continue;
         }
@@ -129,10 +212,14 @@ bool MergeDataFolder(const std::wstring& from_folder, const std::wstring& to_fol
         const std::wstring source = from + name, target = to + name;
         if (IsFolder(source)) {
             if (!IsFamilyContainer(name))
-                all = CopyTree(source + L"\\", target + L"\\", replace) && all;
-        } else if (!CopyFileW(source.c_str(), target.c_str(), !replace)) {
-            all = (!replace && GetLastError() == ERROR_FILE_EXISTS) && all;
+                all = PlaceTree(source + L"\\", target + L"\\", replace) && all;
+        } else {
+            all = PlaceFile(source, target, replace) && all;
         }
     }
     return all;
+}
+
+void SimulateMergeDiskFree(uint64_t bytes) {
+    g_simulated_free.store(bytes);
 }

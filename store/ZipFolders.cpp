@@ -20,10 +20,11 @@ bool ZipFolderBeside(const std::wstring& folder) {
     return zipper.CloseArchive() && added;
 }
 
-bool ExtractArchiveTo(const std::wstring& target, const std::wstring& archive) {
+bool ExtractArchiveTo(const std::wstring& target, const std::wstring& archive, uint64_t max_bytes) {
     CUnzipper unzipper;
     if (!unzipper.OpenForReading(archive))
         return false;
+    unzipper.SetWriteLimit(max_bytes);
     if (!target.empty()) {
         unzipper.SetOutputFolder(target);
         return unzipper.ExtractAll(target);

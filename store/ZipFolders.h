@@ -6,8 +6,10 @@
 // Packs folder F into F + ".zip" beside it; every entry name starts with F's own name and "\".
 // False when any file or folder inside could not be added.
 bool ZipFolderBeside(const std::wstring& folder);
-// Unpacks the archive into target (empty: the archive's own folder).
-bool ExtractArchiveTo(const std::wstring& target, const std::wstring& archive);
+// Unpacks the archive into target (empty: the archive's own folder). Fails once the bytes written
+// would pass max_bytes.
+bool ExtractArchiveTo(const std::wstring& target, const std::wstring& archive,
+                      uint64_t max_bytes = UINT64_MAX);
 
 // True when path is (or now is) a folder; false when it is a file or cannot be made. Parents are
 // made first. A path without "\" that does not exist counts as true.

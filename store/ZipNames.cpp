@@ -4,6 +4,40 @@
 
 namespace ZipNames {
 
+namespace {
+
+wchar_t Upper(wchar_t c) {
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+// Windows opens the device whatever extension follows ("nul.txt", "COM1 .xml").
+bool IsDeviceName(std::wstring_view part) {
+    std::wstring_view stem = part.substr(0, part.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ')
+        stem.remove_suffix(1);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (SameNoCase(stem, device))
+            return true;
+    if (stem.size() != 4)
+        return false;
+    const wchar_t digit = stem[3];
+    // COM0 and LPT0 and the superscripts one to three are reserved as well.
+    const bool numbered =
+        (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+    return numbered && (SameNoCase(stem.substr(0, 3), L"COM") || SameNoCase(stem.substr(0, 3), L"LPT"));
+}
+
+} // namespace
+
 std::string Encode(std::wstring_view name) {
     std::wstring slashed(name);
     for (wchar_t& c : slashed)
@@ -33,8 +67,11 @@ bool IsSafeRelative(std::wstring_view name) {
         if (end == std::wstring_view::npos)
             end = name.size();
         std::wstring_view part = name.substr(begin, end - begin);
-        // Windows drops trailing dots and spaces, so "..." and ". ." climb like "..".
-        if (!part.empty() && part.find_first_not_of(L". ") == std::wstring_view::npos && part != L".")
+        // Windows drops trailing dots and spaces, so "..." and ". ." climb like "..", and "a." lands
+        // on "a". "." alone stays where it is.
+        if (!part.empty() && part != L"." && (part.back() == L'.' || part.back() == L' '))
+            return false;
+        if (IsDeviceName(part))
             return false;
         begin = end + 1;
     }

@@ -22,7 +22,8 @@ std::string Encode(std::wstring_view name);
 // Name as the program uses it: "\" between folders.
 std::wstring Decode(std::string_view bytes, uint32_t flag, uint32_t version_made_by);
 // False for names that would land outside the target folder: empty, absolute ("\x", "\\server"),
-// with a drive or stream colon, or with a component made only of dots and spaces ("..", "...").
+// with a drive or stream colon, with a component ending in a dot or a space ("..", "a. "), or
+// naming a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension).
 bool IsSafeRelative(std::wstring_view name);
 
 } // namespace ZipNames

@@ -2,17 +2,24 @@
 
 #include "settings/mail/MailCodec.h"
 #include "settings/mail/MimeReader.h"
+#include "settings/mail/MimeWriter.h"
 #include "settings/mail/TlsStream.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace {
 
 constexpr int kDefaultPort = 995;
+// What a hostile server may make us hold or wait for.
+constexpr size_t kMaxReplyLine = 4096;
+constexpr uint64_t kMaxListBytes = 8ull * 1024 * 1024;
+constexpr uint64_t kMaxHeaderBytes = 256 * 1024;
+constexpr unsigned kLoginDeadlineMs = 2 * 60 * 1000;
+constexpr unsigned kHeaderDeadlineMs = 60 * 1000;
+constexpr unsigned kMailDeadlineMs = 30 * 60 * 1000;
 constexpr wchar_t kTempSuffix[] = L".part";
 constexpr DWORD kWriteChunk = 1024 * 1024;
 
@@ -60,11 +67,17 @@ struct LPop::Session {
     TlsStream stream;
     int count = -1;
     std::vector<uint64_t> sizes; // by POP3 number - 1
-    std::map<int, std::unique_ptr<MimeReader>> headers;
+    // Only the headers of the mail last asked about are kept.
+    int headersOf = -1;
+    std::unique_ptr<MimeReader> headers;
     std::string reply;
+    bool broken = false; // a command failed or the connection went after login
 
     bool Command(const std::string& command) {
-        return stream.Send(command + "\r\n") && stream.ReadLine(reply) && IsOk(reply);
+        reply.clear();
+        const bool ok = stream.Send(command + "\r\n") && stream.ReadLine(reply, kMaxReplyLine) && IsOk(reply);
+        broken = broken || !ok;
+        return ok;
     }
     // The lines of a multi-line answer, dot-unstuffed, joined with CR LF; false past limit bytes.
     bool ReadBlock(std::string& block, uint64_t limit, bool& tooLarge) {
@@ -73,6 +86,7 @@ struct LPop::Session {
         std::string line;
         for (;;) {
             if (!stream.ReadLine(line)) {
+                broken = true;
                 return false;
             }
             if (line == ".") {
@@ -83,6 +97,9 @@ struct LPop::Session {
             }
             if (block.size() + line.size() + 2 > limit) {
                 tooLarge = true;
+                // The rest of the answer would be read as replies.
+                stream.Close();
+                broken = true;
                 return false;
             }
             block += line;
@@ -122,11 +139,14 @@ bool LPop::Login() {
         return false;
     }
     auto s = std::make_unique<Session>();
+    s->stream.SetDeadline(kLoginDeadlineMs);
+    certificateRejected_ = false;
     if (!s->stream.Connect(server_, port_ == 0 ? kDefaultPort : port_)) {
         error_ = L"POP3: " + s->stream.Error();
+        certificateRejected_ = s->stream.CertificateRejected();
         return false;
     }
-    if (!s->stream.ReadLine(s->reply) || !IsOk(s->reply)) {
+    if (!s->stream.ReadLine(s->reply, kMaxReplyLine) || !IsOk(s->reply)) {
         error_ = L"POP3 greeting: " + s->Why();
         return false;
     }
@@ -135,8 +155,8 @@ bool LPop::Login() {
         return false;
     }
     // The reply to PASS never echoes the password; the command itself is never reported.
-    if (!s->stream.Send("PASS " + MailCodec::ToUtf8(password_) + "\r\n") || !s->stream.ReadLine(s->reply) ||
-        !IsOk(s->reply)) {
+    if (!s->stream.Send("PASS " + MailCodec::ToUtf8(password_) + "\r\n") ||
+        !s->stream.ReadLine(s->reply, kMaxReplyLine) || !IsOk(s->reply)) {
         error_ = L"POP3 login: " + s->Why();
         return false;
     }
@@ -146,8 +166,8 @@ bool LPop::Login() {
     }
     std::string block;
     bool tooLarge = false;
-    if (!s->ReadBlock(block, kMaxMailBytes, tooLarge)) {
-        error_ = L"POP3 LIST: " + s->stream.Error();
+    if (!s->ReadBlock(block, kMaxListBytes, tooLarge)) {
+        error_ = L"POP3 LIST: " + (tooLarge ? std::wstring(L"answer too large") : s->stream.Error());
         return false;
     }
     // "n size" lines, in order of n.
@@ -164,8 +184,13 @@ bool LPop::Login() {
         s->sizes.push_back(size);
     }
     s->count = static_cast<int>(s->sizes.size());
+    s->broken = false;
     session_ = std::move(s);
     return true;
+}
+
+bool LPop::ConnectionFailed() const {
+    return session_ && session_->broken;
 }
 
 int LPop::GetMailCount() {
@@ -204,25 +229,36 @@ const wchar_t* LPop::GetDate(int mail) {
     return field_.c_str();
 }
 
+const wchar_t* LPop::GetBackupTag(int mail) {
+    field_.clear();
+    if (const MimeReader* headers = Headers(mail)) {
+        field_ = headers->Field(kBackupTagField);
+    }
+    return field_.c_str();
+}
+
 const MimeReader* LPop::Headers(int mail) {
     if (!session_ || mail < 0 || mail >= session_->count) {
         error_ = L"no mail number " + std::to_wstring(mail);
         return nullptr;
     }
-    auto& cached = session_->headers[mail];
-    if (cached) {
-        return cached.get();
-    }
     Session& s = *session_;
+    if (s.headersOf == mail && s.headers) {
+        return s.headers.get();
+    }
+    s.headers.reset();
+    s.headersOf = -1;
     std::string block;
     bool tooLarge = false;
+    s.stream.SetDeadline(kHeaderDeadlineMs);
     if (!s.Command("TOP " + std::to_string(mail + 1) + " 0") ||
-        !s.ReadBlock(block, kMaxMailBytes, tooLarge)) {
+        !s.ReadBlock(block, kMaxHeaderBytes, tooLarge)) {
         error_ = L"POP3 TOP: " + (tooLarge ? std::wstring(L"header too large") : s.Why());
         return nullptr;
     }
-    cached = std::make_unique<MimeReader>(std::move(block));
-    return cached.get();
+    s.headers = std::make_unique<MimeReader>(std::move(block));
+    s.headersOf = mail;
+    return s.headers.get();
 }
 
 bool LPop::GetMailAttachment(int mail, int attachment, const wchar_t* path) {
@@ -242,11 +278,9 @@ bool LPop::GetMailAttachment(int mail, int attachment, const wchar_t* path) {
     }
     std::string message;
     bool tooLarge = false;
+    s.stream.SetDeadline(kMailDeadlineMs);
     if (!s.Command("RETR " + std::to_string(mail + 1)) || !s.ReadBlock(message, kMaxMailBytes, tooLarge)) {
         error_ = L"POP3 RETR: " + (tooLarge ? std::wstring(L"the mail is too large") : s.Why());
-        if (tooLarge) {
-            s.stream.Close(); // the rest of the answer would be read as replies
-        }
         return false;
     }
     MimeReader reader(std::move(message));

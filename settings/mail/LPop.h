@@ -1,6 +1,7 @@
 #pragma once
 // Reads a POP3 mail box over TLS from the first byte, with the server's certificate checked by the
 // platform. Mails are numbered 0 to count - 1, oldest first. Nothing is deleted on the server.
+// Replies, listings and headers are bounded in size and every operation in time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +30,15 @@ public:
     const wchar_t* GetFrom(int mail); // the bare address of the sender
     const wchar_t* GetSubject(int mail);
     const wchar_t* GetDate(int mail); // as the mail carries it
+    const wchar_t* GetBackupTag(int mail);
     // Saves attachment number attachment of mail n to path; false when there is none, the mail is
     // larger than kMaxMailBytes, or the file cannot be written (no partial file is left).
     bool GetMailAttachment(int mail, int attachment, const wchar_t* path);
     std::wstring GetLastErrorMsg() const;
+    // After login: a command was refused or the connection went, so later calls cannot be trusted.
+    bool ConnectionFailed() const;
+    // The last Login failed because the server's certificate did not pass.
+    bool CertificateRejected() const { return certificateRejected_; }
 
 private:
     struct Session;
@@ -42,4 +48,5 @@ private:
     std::unique_ptr<Session> session_;
     std::wstring server_, user_, password_, error_, field_;
     int port_ = 0;
+    bool certificateRejected_ = false;
 };

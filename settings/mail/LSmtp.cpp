@@ -23,6 +23,10 @@ constexpr int kReplyForwarded = 251;
 constexpr int kReplyAuthOk = 235;
 constexpr int kReplyAuthMore = 334;
 constexpr int kReplyStartData = 354;
+// What a hostile server may make us hold or wait for.
+constexpr size_t kMaxReplyLine = 4096;
+constexpr size_t kMaxReplyLines = 100;
+constexpr unsigned kSendDeadlineMs = 30 * 60 * 1000;
 
 class ReadFileHandle {
 public:
@@ -70,7 +74,7 @@ public:
         lines_.clear();
         std::string line;
         for (;;) {
-            if (!stream_.ReadLine(line)) {
+            if (lines_.size() >= kMaxReplyLines || !stream_.ReadLine(line, kMaxReplyLine)) {
                 return 0;
             }
             lines_.push_back(line);
@@ -160,6 +164,14 @@ void LSmtp::SetX_Mailer(const wchar_t* mailer) {
     mailer_ = mailer ? mailer : L"";
 }
 
+void LSmtp::SetBackupTag(const wchar_t* tag) {
+    tag_.clear();
+    // Anything else could break the header block.
+    for (const wchar_t* c = tag; c && *c; ++c)
+        if (*c > L' ' && *c < 0x7F)
+            tag_ += *c;
+}
+
 void LSmtp::SetServerPort(const wchar_t* server, int port) {
     server_ = server ? server : L"";
     port_ = port;
@@ -195,9 +207,12 @@ bool LSmtp::SendMail() {
     }
 
     TlsStream stream;
+    stream.SetDeadline(kSendDeadlineMs);
     const int port = port_ == 0 ? kDefaultPort : port_;
+    certificateRejected_ = false;
     if (!stream.Connect(server_, port)) {
         error_ = L"SMTP: " + stream.Error();
+        certificateRejected_ = stream.CertificateRejected();
         return false;
     }
     SmtpDialog smtp(stream);
@@ -256,6 +271,7 @@ bool LSmtp::SendMail() {
     header.to = to_;
     header.subject = subject_;
     header.mailer = mailer_;
+    header.backupTag = MailCodec::ToUtf8(tag_);
     const auto now = std::chrono::system_clock::now();
     header.date = MimeWriter::FormatDate(
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());

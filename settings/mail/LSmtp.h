@@ -18,6 +18,8 @@ public:
     void AddAttachment(const wchar_t* path, const wchar_t* type, const wchar_t* name);
     // Sent as the mail's "X-Mailer" field.
     void SetX_Mailer(const wchar_t* mailer);
+    // Sent as the mail's backup tag field (printable ASCII).
+    void SetBackupTag(const wchar_t* tag);
     // Port 0 is the secure default, 465.
     void SetServerPort(const wchar_t* server, int port);
     void SetAuthData(const wchar_t* user, const wchar_t* password);
@@ -25,13 +27,16 @@ public:
     bool SendMail();
     // Why the last call failed; empty after a success.
     const wchar_t* GetLastErrorMsg() const;
+    // The last SendMail failed because the server's certificate did not pass.
+    bool CertificateRejected() const { return certificateRejected_; }
 
 private:
     struct Attachment {
         std::wstring path, type, name;
     };
-    std::wstring from_, subject_, mailer_, server_, user_, password_, error_;
+    std::wstring from_, subject_, mailer_, tag_, server_, user_, password_, error_;
     std::vector<std::wstring> to_;
     std::vector<Attachment> attachments_;
     int port_ = 0;
+    bool certificateRejected_ = false;
 };

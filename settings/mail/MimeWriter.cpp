@@ -61,6 +61,9 @@ std::string MimeWriter::HeaderBlock(const Header& header) const {
     if (!header.mailer.empty()) {
         out += "X-Mailer: " + MailCodec::EncodeHeaderText(header.mailer) + "\r\n";
     }
+    if (!header.backupTag.empty()) {
+        out += std::string(kBackupTagField) + ": " + header.backupTag + "\r\n";
+    }
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"\r\n";
     out += "\r\nThis is a multi-part message in MIME format.\r\n";
     return out;

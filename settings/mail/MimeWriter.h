@@ -5,10 +5,14 @@
 #include <string_view>
 #include <vector>
 
+// The field that carries a backup's authentication tag.
+inline constexpr char kBackupTagField[] = "X-Kivpad-Tag";
+
 class MimeWriter {
 public:
     struct Header {
         std::wstring from, subject, mailer;
+        std::string backupTag; // printable ASCII; no field when empty
         std::vector<std::wstring> to;
         std::string date;      // RFC 5322 form, see FormatDate
         std::string messageId; // without angle brackets

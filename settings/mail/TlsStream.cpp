@@ -19,8 +19,32 @@ constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
 constexpr size_t kReadChunk = 16 * 1024;
 // Encrypted bytes held while a record is incomplete; a TLS record is at most about 16 KiB.
 constexpr size_t kMaxPendingBytes = 64 * 1024;
+// SECURITY_FLAG_IGNORE_REVOCATION of the SSL chain policy (wininet.h).
+constexpr DWORD kIgnoreUnknownRevocation = 0x00000080;
 constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                 ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
+
+// What SChannel answers when it refuses the server's certificate itself (Windows does; Wine leaves
+// it to VerifyPeer).
+bool IsCertificateFailure(SECURITY_STATUS status) {
+    switch (status) {
+    case SEC_E_UNTRUSTED_ROOT:
+    case SEC_E_CERT_EXPIRED:
+    case SEC_E_WRONG_PRINCIPAL:
+    case SEC_E_CERT_UNKNOWN:
+    case SEC_E_ILLEGAL_MESSAGE:
+    case CERT_E_EXPIRED:
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CN_NO_MATCH:
+    case CERT_E_WRONG_USAGE:
+    case CERT_E_REVOKED:
+    case CERT_E_CHAINING:
+    case CRYPT_E_REVOKED:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::wstring Hex(long code) {
     wchar_t text[16];
@@ -175,9 +199,27 @@ struct TlsStream::Impl {
     std::string pending; // encrypted bytes not yet decrypted
     std::string plain;   // decrypted bytes not yet read
     bool open = false;
+    unsigned long long deadline = 0; // GetTickCount64; 0 for none
+
+    // Narrows the socket's timeouts to what is left before the deadline; false when it has passed.
+    bool WithinDeadline(std::wstring& error) {
+        if (deadline == 0)
+            return true;
+        const unsigned long long now = GetTickCount64();
+        if (now >= deadline) {
+            error = L"the server took too long";
+            return false;
+        }
+        const DWORD left = static_cast<DWORD>(std::min<unsigned long long>(deadline - now, kTimeoutMs));
+        setsockopt(socket.Get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), sizeof left);
+        setsockopt(socket.Get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&left), sizeof left);
+        return true;
+    }
 
     bool SendRaw(const char* data, size_t size, std::wstring& error) {
         while (size > 0) {
+            if (!WithinDeadline(error))
+                return false;
             const int n = send(socket.Get(), data, static_cast<int>(std::min<size_t>(size, INT_MAX)), 0);
             if (n == SOCKET_ERROR) {
                 error = L"sending to the server failed (Winsock " + std::to_wstring(WSAGetLastError()) + L")";
@@ -195,6 +237,8 @@ struct TlsStream::Impl {
             error = L"the server sent a malformed TLS record";
             return false;
         }
+        if (!WithinDeadline(error))
+            return false;
         char buffer[kReadChunk];
         const int n = recv(socket.Get(), buffer, sizeof buffer, 0);
         if (n == 0) {
@@ -281,6 +325,7 @@ struct TlsStream::Impl {
     }
 
     std::wstring target; // the name the certificate must hold
+    bool certificateRejected = false;
     bool Negotiate(bool first, std::wstring& error);
     bool Handshake(const std::wstring& host, std::wstring& error);
     bool VerifyPeer(const std::wstring& host, std::wstring& error);
@@ -320,6 +365,7 @@ bool TlsStream::Impl::Negotiate(bool first, std::wstring& error) {
         }
         if (FAILED(status)) {
             error = L"TLS handshake with " + target + L" failed (SChannel " + Hex(status) + L")";
+            certificateRejected = IsCertificateFailure(status);
             return false;
         }
         // Bytes after the handshake message stay for the next round or for the data.
@@ -347,7 +393,12 @@ bool TlsStream::Impl::Handshake(const std::wstring& host, std::wstring& error) {
     // The platform validates the chain and the name: no manual validation flag.
     SCHANNEL_CRED cred{};
     cred.dwVersion = SCHANNEL_CRED_VERSION;
-    cred.dwFlags = SCH_CRED_AUTO_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+    // TLS 1.2 or newer with strong ciphers only; revocation is checked, but an unreachable
+    // revocation server is no reason to refuse.
+    cred.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
+    cred.dwFlags = SCH_CRED_AUTO_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_USE_STRONG_CRYPTO |
+                   SCH_CRED_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | SCH_CRED_IGNORE_NO_REVOCATION_CHECK |
+                   SCH_CRED_IGNORE_REVOCATION_OFFLINE;
     TimeStamp expiry{};
     SECURITY_STATUS status =
         AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr,
@@ -380,11 +431,16 @@ bool TlsStream::Impl::VerifyPeer(const std::wstring& host, std::wstring& error) 
         error = L"the server sent no certificate (SChannel " + Hex(status) + L")";
         return false;
     }
+    // The chain must allow server authentication.
+    LPSTR serverAuth[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA chainPara{};
     chainPara.cbSize = sizeof chainPara;
+    chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
+    chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = serverAuth;
     CertChain chain;
-    if (!CertGetCertificateChain(nullptr, cert.Get(), nullptr, cert.Get()->hCertStore, &chainPara, 0, nullptr,
-                                 chain.Out())) {
+    if (!CertGetCertificateChain(nullptr, cert.Get(), nullptr, cert.Get()->hCertStore, &chainPara,
+                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, chain.Out())) {
         error = L"the server certificate cannot be checked (" + Hex(static_cast<long>(GetLastError())) + L")";
         return false;
     }
@@ -393,8 +449,11 @@ bool TlsStream::Impl::VerifyPeer(const std::wstring& host, std::wstring& error) 
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
     ssl.pwszServerName = name.data();
+    // A revocation server out of reach is no verdict; a revoked certificate is refused below.
+    ssl.fdwChecks = kIgnoreUnknownRevocation;
     CERT_CHAIN_POLICY_PARA policyPara{};
     policyPara.cbSize = sizeof policyPara;
+    policyPara.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
     policyPara.pvExtraPolicyPara = &ssl;
     CERT_CHAIN_POLICY_STATUS policyStatus{};
     policyStatus.cbSize = sizeof policyStatus;
@@ -405,6 +464,19 @@ bool TlsStream::Impl::VerifyPeer(const std::wstring& host, std::wstring& error) 
     if (policyStatus.dwError != 0) {
         error = L"the server certificate of " + host + L" is not trusted (certificate error " +
                 Hex(static_cast<long>(policyStatus.dwError)) + L")";
+        certificateRejected = true;
+        return false;
+    }
+    if (chain.Get()->TrustStatus.dwErrorStatus & CERT_TRUST_IS_REVOKED) {
+        error = L"the server certificate of " + host + L" is revoked";
+        certificateRejected = true;
+        return false;
+    }
+    // A certificate not meant for servers passes the SSL policy on some platforms: the usage asked
+    // for above is checked here.
+    if (chain.Get()->TrustStatus.dwErrorStatus & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) {
+        error = L"the server certificate of " + host + L" is not valid for server authentication";
+        certificateRejected = true;
         return false;
     }
     return true;
@@ -465,7 +537,9 @@ TlsStream::~TlsStream() {
 bool TlsStream::Connect(const std::wstring& host, int port) {
     Close();
     error_.clear();
+    certificateRejected_ = false;
     impl_ = std::make_unique<Impl>();
+    impl_->deadline = deadline_;
     if (!impl_->winsock.Ok()) {
         error_ = L"Winsock is unavailable";
         return false;
@@ -475,6 +549,7 @@ bool TlsStream::Connect(const std::wstring& host, int port) {
         return false;
     }
     if (!impl_->ConnectSocket(host, port, error_) || !impl_->Handshake(host, error_)) {
+        certificateRejected_ = impl_->certificateRejected;
         impl_->socket.Reset();
         return false;
     }
@@ -519,7 +594,13 @@ bool TlsStream::Send(std::string_view data) {
     return true;
 }
 
-bool TlsStream::ReadLine(std::string& line) {
+void TlsStream::SetDeadline(unsigned ms_from_now) {
+    deadline_ = ms_from_now == 0 ? 0 : GetTickCount64() + ms_from_now;
+    if (impl_)
+        impl_->deadline = deadline_;
+}
+
+bool TlsStream::ReadLine(std::string& line, size_t max_bytes) {
     if (!IsOpen()) {
         error_ = L"not connected";
         return false;
@@ -538,7 +619,7 @@ bool TlsStream::ReadLine(std::string& line) {
             return true;
         }
         searched = s.plain.size();
-        if (s.plain.size() > kMaxLineBytes) {
+        if (s.plain.size() > max_bytes) {
             error_ = L"the server sent an overlong line";
             s.open = false;
             return false;

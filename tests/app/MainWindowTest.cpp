@@ -84,7 +84,7 @@ protected:
     void SetUp() override {
         wchar_t buf[MAX_PATH] = {};
         DWORD size = sizeof(buf);
-        had_run_folder_ = RegGetValueW(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue, RRF_RT_REG_SZ,
+        had_run_folder_ = RegGetValueW(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue, RRF_RT_REG_SZ,
                                        nullptr, buf, &size) == ERROR_SUCCESS;
         saved_run_folder_ = buf;
         // This folder is where the program ran before: nothing to ask at start.
@@ -99,12 +99,12 @@ protected:
         if (had_run_folder_)
             StoreRunFolder(saved_run_folder_);
         else
-            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue);
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue);
     }
 
     static void StoreRunFolder(const std::wstring& path) {
         HKEY key;
-        ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, kRunFolderKey, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kRunFolderKey, &key), ERROR_SUCCESS);
         RegSetValueExW(key, kRunFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                        static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);

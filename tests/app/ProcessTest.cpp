@@ -161,21 +161,23 @@ void Quit(const VelinProcess& p) {
 std::wstring StoredRunFolder() {
     wchar_t buf[MAX_PATH] = {};
     DWORD size = sizeof(buf);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue, RRF_RT_REG_SZ, nullptr, buf,
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue, RRF_RT_REG_SZ, nullptr, buf, &size) !=
+        ERROR_SUCCESS)
         return L"<missing>";
     return buf;
 }
 
 void StoreRunFolder(const std::wstring& path) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, kRunFolderKey, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kRunFolderKey, &key), ERROR_SUCCESS);
     RegSetValueExW(key, kRunFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                    static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
 }
 
+// Also an older version's machine-wide value, which the program would read in its place.
 void ForgetRunFolder() {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue);
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue);
 }
 

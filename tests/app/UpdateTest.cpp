@@ -10,7 +10,11 @@
 
 #include <windows.h>
 
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,14 +56,30 @@ std::wstring Site() {
     return L"http://127.0.0.1:" + std::wstring(port.begin(), port.end());
 }
 
-// Serves bytes under name, without any earlier failure count or mode.
+// Serves bytes under name, without any earlier failure count, mode or redirect.
 void Serve(const std::wstring& name, const std::string& bytes) {
     WriteFile(SiteDir() + name, bytes);
     DeleteFileW((SiteDir() + name + L".fail").c_str());
     DeleteFileW((SiteDir() + name + L".mode").c_str());
+    DeleteFileW((SiteDir() + name + L".redirect").c_str());
 }
 
-std::string Descriptor(const char* version, const std::string& exe_url, bool with_items = true) {
+// name answers with a redirect to location.
+void Redirect(const std::wstring& name, const std::string& location) {
+    Serve(name, "");
+    WriteFile(SiteDir() + name + L".redirect", location);
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    std::string hex;
+    CryptoPP::SHA256 hash;
+    CryptoPP::StringSource(
+        bytes, true, new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex))));
+    return hex;
+}
+
+std::string Descriptor(const char* version, const std::string& exe_url, bool with_items = true,
+                       const std::string& sha256 = {}) {
     int v[3] = {};
     sscanf(version, "%d.%d.%d", &v[0], &v[1], &v[2]);
     std::string xml = "<update>\r\n<version>\r\n<v1>" + std::to_string(v[0]) + "</v1>\r\n<v2>" +
@@ -67,8 +87,10 @@ std::string Descriptor(const char* version, const std::string& exe_url, bool wit
                       "</v3>\r\n</version>\r\n<description>\r\n";
     if (with_items)
         xml += "<item>修复了提醒。</item>\r\n<item>更快的启动。</item>\r\n";
-    xml += "</description>\r\n<exe>" + exe_url + "</exe>\r\n</update>\r\n";
-    return xml;
+    xml += "</description>\r\n<exe>" + exe_url + "</exe>\r\n";
+    if (!sha256.empty())
+        xml += "<sha256>" + sha256 + "</sha256>\r\n";
+    return xml + "</update>\r\n";
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -113,11 +135,16 @@ protected:
                        children + L"</updateinfo>\r\n</sysconfig>\r\n"));
     }
 
-    UpdateOutcome Run(const CDateTime& now, int answer = UpdateChoice::kLater) {
+    // answered_at: the clock after the question, when the user took time to answer.
+    UpdateOutcome Run(const CDateTime& now, int answer = UpdateChoice::kLater,
+                      const CDateTime* answered_at = nullptr) {
         UpdateCheckHooks hooks;
-        hooks.now = [now] { return now; };
-        hooks.ask = [this, answer](const std::wstring& notes) {
+        auto clock = std::make_shared<CDateTime>(now);
+        hooks.now = [clock] { return *clock; };
+        hooks.ask = [this, answer, clock, answered_at](const std::wstring& notes) {
             asked_.push_back(notes);
+            if (answered_at)
+                *clock = *answered_at;
             return answer;
         };
         hooks.start = [this](const std::wstring& path) {
@@ -190,6 +217,33 @@ TEST_F(UpdateCheckTest, ASkippedVersionIsNotOfferedAgainButAHigherOneIs) {
     EXPECT_EQ(UpdateInfo(L"lassupdatetime"), L"2026-12-09 10:00:00");
 }
 
+TEST_F(UpdateCheckTest, AQuestionNobodySawIsNoAnswerAndTheTimeRecordedIsThatOfTheAnswer) {
+    // The main window is gone: the thread cannot ask, and the skipped version stays.
+    Configure(L"<skipversion>1.4.5</skipversion>\r\n");
+    const HWND gone =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    UpdateCheck(gone);
+    EXPECT_EQ(UpdateInfo(L"skipversion"), L"1.4.5");
+
+    const CDateTime three_days_later(2026, 12, 4, 18, 30, 0);
+    EXPECT_EQ(Run(kLast, UpdateChoice::kSkip, &three_days_later), UpdateOutcome::kAnswered);
+    EXPECT_EQ(UpdateInfo(L"lassupdatetime"), L"2026-12-04 18:30:00");
+    EXPECT_EQ(UpdateInfo(L"skipversion"), L"1.5.0");
+
+    // A version a stored skip version could not name is no version.
+    for (const char* v : {"1.5.1000001", "-1.6.0"}) {
+        std::string xml = Descriptor("1.5.0", "");
+        if (v[0] == '-')
+            xml.replace(xml.find("<v1>1</v1>"), 10, "<v1>-1</v1>");
+        else
+            xml.replace(xml.find("<v3>0</v3>"), 10, "<v3>1000001</v3>");
+        Serve(L"downloadupdate.xml", xml);
+        EXPECT_EQ(Look(), UpdateOutcome::kNoDescriptor) << v;
+    }
+}
+
 TEST_F(UpdateCheckTest, UpdateDownloadsAndStartsTheUpdaterFromTheSite) {
     // The site answers "busy" a few times first.
     WriteFile(SiteDir() + L"downloadupdate.xml.fail", "3");
@@ -215,10 +269,35 @@ TEST_F(UpdateCheckTest, UntrustedOrIncompleteUpdatersAreNeverRun) {
     Serve(L"short.exe", std::string(4000, 'x'));
     WriteFile(SiteDir() + L"short.exe.mode", "truncate");
     EXPECT_EQ(Look(UpdateChoice::kUpdate), UpdateOutcome::kDownloadFailed);
+    // A body without an announced length.
+    WriteFile(SiteDir() + L"short.exe.mode", "nolength");
+    EXPECT_EQ(Look(UpdateChoice::kUpdate), UpdateOutcome::kDownloadFailed);
+    // Redirects to another host and to plain http off this machine.
+    Serve(L"downloadupdate.xml", Descriptor("1.5.0", Utf8(site_) + "/moved.exe"));
+    for (const std::string& to :
+         {Utf8(other) + "/update.exe", std::string("http://velin.example/update.exe")}) {
+        Redirect(L"moved.exe", to);
+        EXPECT_EQ(Look(UpdateChoice::kUpdate), UpdateOutcome::kDownloadFailed) << to;
+    }
     EXPECT_TRUE(started_.empty());
     EXPECT_FALSE(Exists(ExeDir() + L"download\\update.exe"));
     EXPECT_FALSE(Exists(ExeDir() + L"update.exe"));
     EXPECT_EQ(UpdateInfo(L"lassupdatetime"), L"2026-12-01 10:00:00") << "written on entry only";
+}
+
+TEST_F(UpdateCheckTest, AnAnnouncedSha256MustMatchTheUpdater) {
+    const std::string updater = ReadFile(SiteDir() + L"update.exe");
+    ASSERT_FALSE(updater.empty());
+    std::string wrong = Sha256Hex(updater);
+    wrong[0] = wrong[0] == 'A' ? 'B' : 'A';
+    Serve(L"downloadupdate.xml", Descriptor("1.5.0", Utf8(site_) + "/update.exe", true, wrong));
+    EXPECT_EQ(Look(UpdateChoice::kUpdate), UpdateOutcome::kDownloadFailed);
+    EXPECT_TRUE(started_.empty());
+    EXPECT_FALSE(Exists(ExeDir() + L"download\\update.exe"));
+    EXPECT_FALSE(Exists(ExeDir() + L"update.exe"));
+    Serve(L"downloadupdate.xml", Descriptor("1.5.0", Utf8(site_) + "/update.exe", true, Sha256Hex(updater)));
+    EXPECT_EQ(Look(UpdateChoice::kUpdate), UpdateOutcome::kStarted);
+    EXPECT_FALSE(started_.empty());
 }
 
 TEST_F(UpdateCheckTest, ABrokenOrMissingDescriptorEndsSilently) {
@@ -228,6 +307,11 @@ TEST_F(UpdateCheckTest, ABrokenOrMissingDescriptorEndsSilently) {
     EXPECT_EQ(Look(), UpdateOutcome::kNoNotes);
     WriteFile(SiteDir() + L"downloadupdate.xml.fail", "25");
     EXPECT_EQ(Look(), UpdateOutcome::kNoDescriptor) << "ten busy answers end the look";
+    // Over 1 MB, however well-formed.
+    std::string big = Descriptor("1.5.0", "");
+    big.insert(big.find("</description>"), "<item>" + std::string(1u << 20, 'x') + "</item>");
+    Serve(L"downloadupdate.xml", big);
+    EXPECT_EQ(Look(), UpdateOutcome::kNoDescriptor);
     EXPECT_TRUE(asked_.empty());
 }
 
@@ -251,12 +335,41 @@ TEST(HttpDownload, RefusesPlainHttpOffLoopbackAndBodiesOverTheLimit) {
     EXPECT_FALSE(HttpDownload(site + L"/big.bin", L"big.bin", 1000)) << "announced length over the limit";
     WriteFile(SiteDir() + L"big.bin.mode", "nolength");
     EXPECT_FALSE(HttpDownload(site + L"/big.bin", L"big.bin", 1000)) << "unannounced body over the limit";
+    EXPECT_FALSE(HttpDownload(site + L"/big.bin", L"big.bin", 5000)) << "no announced length";
     EXPECT_FALSE(Exists(L"big.bin"));
+    Serve(L"big.bin", std::string(5000, 'b'));
     // A folder name the ANSI code page cannot hold.
     const std::wstring folder = L"\uD55C\uAE00\\";
     CreateDirectoryW(folder.c_str(), nullptr);
     EXPECT_TRUE(HttpDownload(site + L"/big.bin", folder + L"big.bin", 5000));
     EXPECT_EQ(ReadFile(folder + L"big.bin"), std::string(5000, 'b'));
+}
+
+TEST(HttpDownload, RedirectsAreFollowedOnlyOnTheSameTrustedHost) {
+    const std::wstring site = Site();
+    Serve(L"real.bin", "the real file");
+    Redirect(L"moved.bin", "/real.bin");
+    EXPECT_TRUE(HttpDownload(site + L"/moved.bin", L"got.bin"));
+    EXPECT_EQ(ReadFile(L"got.bin"), "the real file");
+    std::wstring other = site;
+    other.replace(other.find(L"127.0.0.1"), 9, L"localhost");
+    for (const std::wstring& to : {other + L"/real.bin", std::wstring(L"http://velin.example/real.bin")}) {
+        Redirect(L"moved.bin", Utf8(to));
+        EXPECT_FALSE(HttpDownload(site + L"/moved.bin", L"refused.bin")) << Utf8(to);
+        EXPECT_FALSE(Exists(L"refused.bin"));
+    }
+    // Redirects that never end.
+    Redirect(L"moved.bin", "/moved.bin");
+    EXPECT_FALSE(HttpDownload(site + L"/moved.bin", L"refused.bin"));
+
+    UrlParts origin, hop;
+    ASSERT_TRUE(CrackUrl(L"https://velin.example/update.exe", origin));
+    ASSERT_TRUE(CrackUrl(L"https://VELIN.example:8443/u.exe", hop));
+    EXPECT_TRUE(IsAllowedHop(origin, hop));
+    ASSERT_TRUE(CrackUrl(L"http://velin.example/u.exe", hop));
+    EXPECT_FALSE(IsAllowedHop(origin, hop)) << "https does not fall back to plain http";
+    ASSERT_TRUE(CrackUrl(L"https://cdn.example/u.exe", hop));
+    EXPECT_FALSE(IsAllowedHop(origin, hop));
 }
 
 } // namespace

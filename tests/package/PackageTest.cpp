@@ -278,7 +278,7 @@ class Package : public testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
-        saved_ = RegText(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue);
+        saved_ = RegText(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue);
         package_ = Env(L"VELIN_PACKAGE");
         dist_ = Env(L"VELIN_DIST");
         ASSERT_FALSE(package_.empty()) << "VELIN_PACKAGE is not set";
@@ -286,13 +286,13 @@ protected:
     }
     void TearDown() override {
         if (saved_ == L"<missing>")
-            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue);
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue);
         else
-            SetRegText(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue, saved_);
+            SetRegText(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue, saved_);
         CoUninitialize();
     }
     void RunFrom(const std::wstring& dir) {
-        SetRegText(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue, AsciiLower(dir));
+        SetRegText(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue, AsciiLower(dir));
     }
 
     std::wstring package_, dist_;
@@ -415,6 +415,7 @@ TEST_F(Package, TheInstallerInstallsRegistersRunsAndUninstallsKeepingTheNotes) {
     ASSERT_FALSE(notes.empty()) << "the note was not stored";
 
     // Start with the session was turned on; the uninstaller takes that away too.
+    SetRegText(HKEY_CURRENT_USER, kRunKey, kAutorunValue, dir + L"Velin.exe");
     SetRegText(HKEY_LOCAL_MACHINE, kRunKey, kAutorunValue, dir + L"Velin.exe");
 
     // As "Add or remove programs" runs it: the uninstaller hands over to a copy of itself and
@@ -430,6 +431,7 @@ TEST_F(Package, TheInstallerInstallsRegistersRunsAndUninstallsKeepingTheNotes) {
     EXPECT_FALSE(Exists(ShellFolder(CSIDL_PROGRAMS) + L"Velin"));
     EXPECT_FALSE(Exists(desktop_link));
     EXPECT_EQ(RegText(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName"), L"<missing>");
+    EXPECT_EQ(RegText(HKEY_CURRENT_USER, kRunKey, kAutorunValue), L"<missing>");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kRunKey, kAutorunValue), L"<missing>");
     // The user's notes and settings stay where they were.
     for (const std::wstring& n : notes)

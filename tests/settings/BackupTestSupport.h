@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
+#include "store/DataMerge.h"
 #include "store/StoreEvents.h"
 #include "store/ZipFolders.h"
 #include "toolkit/LWnd.h"
@@ -34,11 +35,12 @@ inline Tree TreeOf(const std::wstring& root) {
     return t;
 }
 
-// Folders directly beside the executable: scratch folders show up here.
+// Folders directly beside the executable: scratch folders show up here. "kivpad_backup", which
+// keeps the pre-restore copies, is left out.
 inline std::set<std::wstring> ExeFolders() {
     std::set<std::wstring> out;
     for (const std::wstring& name : ListEntries(ExeDir()))
-        if (FolderExists(ExeDir() + name))
+        if (FolderExists(ExeDir() + name) && name != L"kivpad_backup")
             out.insert(name);
     return out;
 }
@@ -70,6 +72,8 @@ public:
             const auto* r = reinterpret_cast<const RestoreRequest*>(wp);
             requests.push_back(*r);
             contents.push_back(TreeOf(r->note_data));
+            if (merge)
+                return MergeDataFolder(r->note_data, DataDir(), r->replace) ? 1 : 0;
             return merge_answer;
         }
         return LWnd::WindowProc(message, wp, lp);
@@ -77,4 +81,14 @@ public:
     std::vector<RestoreRequest> requests;
     std::vector<Tree> contents;
     LRESULT merge_answer = 1; // the real one answers 0 when some file did not come over
+    bool merge = false;       // merges into DataDir as the real one does
+};
+
+// The merge writes as on a disk with only this much free while it lives.
+class SimulatedFullDisk {
+public:
+    explicit SimulatedFullDisk(uint64_t free_bytes) { SimulateMergeDiskFree(free_bytes); }
+    ~SimulatedFullDisk() { SimulateMergeDiskFree(UINT64_MAX); }
+    SimulatedFullDisk(const SimulatedFullDisk&) = delete;
+    SimulatedFullDisk& operator=(const SimulatedFullDisk&) = delete;
 };

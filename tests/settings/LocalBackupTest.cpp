@@ -2,6 +2,7 @@
 // data folder to a stand-in main window, the questions and their answers, and damaged archives.
 #include "tests/settings/BackupCapture.h"
 #include "tests/settings/BackupTestSupport.h"
+#include "tests/store/ZipBomb.h"
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
@@ -13,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -150,6 +156,11 @@ TEST(LocalBackup, DamagedForeignOrOversizedArchivesChangeNothingAndLeaveNoScratc
     EXPECT_EQ(restore(ExeDir() + L"huge.zip"), RestoreResult::kFailed);
     EXPECT_EQ(boxes.asked, std::vector<std::wstring>{L"备份数据太大或者磁盘空间不足，没有还原任何数据！"});
 
+    // ZIP64: 4 GiB announced in a few MB of deflate data; the low 32 bits of its size say 16.
+    ASSERT_TRUE(WriteZip64Bomb(ExeDir() + L"bomb.zip", "NoteData/", "NoteData/big.xml", (1ull << 32) + 16));
+    EXPECT_EQ(restore(ExeDir() + L"bomb.zip"), RestoreResult::kFailed);
+    EXPECT_EQ(boxes.asked, std::vector<std::wstring>{L"备份数据太大或者磁盘空间不足，没有还原任何数据！"});
+
     // Random damage: whatever the outcome, nothing crashes and no scratch folder stays.
     const std::string original = ReadAll(good);
     std::mt19937 rng(3587);
@@ -180,6 +191,7 @@ TEST(LocalBackup, ScratchFoldersMadeInTheSameMillisecondDiffer) {
 
 TEST(LocalBackup, AFileThatCannotBeCopiedFailsTheBackupAndIsLogged) {
     MakeData();
+    const std::set<std::wstring> before = ExeFolders();
     const std::wstring locked = DataDir() + L"grouplist.xml";
     const HANDLE h = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -188,7 +200,98 @@ TEST(LocalBackup, AFileThatCannotBeCopiedFailsTheBackupAndIsLogged) {
     CloseHandle(h);
     EXPECT_EQ(boxes.asked, std::vector<std::wstring>{L"复制文件过程出错，备份失败！"});
     EXPECT_EQ(GetFileAttributesW((ExeDir() + L"partial.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ExeFolders(), before) << "no plain copy of the notes stays in a scratch folder";
     EXPECT_NE(ReadAll(ExeDir() + L"kivpad_log.txt").find("\xB1\xBE\xB5\xD8\xB1\xB8\xB7\xDD"),
               std::string::npos)
         << "the log holds the copy failure";
+}
+
+TEST(LocalBackup, AMergeFailingOnAFullDiskKeepsTheLiveNotesAndEveryRestoreCanBeUndone) {
+    MakeData();
+    const std::wstring note = DataDir() + L"NoteItems\\20260101_00\\20260101_00.xml";
+    const std::string backed_up(300000, 'B');
+    WriteAll(note, backed_up);
+    const std::wstring archive = ExeDir() + L"big.zip";
+    {
+        BackupCapture quiet;
+        ASSERT_TRUE(BackupToLocalPath(nullptr, archive));
+    }
+    WriteAll(note, "<MerlaItem>live</MerlaItem>");
+    WriteAll(DataDir() + L"NoteItems\\20260101_00\\only_live.png", "png");
+    const Tree live = TreeOf(DataDir());
+    StandInMain main;
+    main.merge = true;
+    BackupCapture boxes({kMbReplace, kMbYes, kMbOk});
+    {
+        SimulatedFullDisk full(100000);
+        EXPECT_EQ(RestoreFromArchive(nullptr, archive), RestoreResult::kFailed);
+    }
+    EXPECT_EQ(boxes.asked.back(), L"还原数据时有文件没有复制成功，请检查后再试一次！");
+    EXPECT_TRUE(TreeOf(DataDir()) == live) << "no live file is cut short or left beside a half copy";
+    std::vector<std::wstring> copies = ListEntries(BackupDir());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].size(), 24u) << "stamp and \".zip\"";
+    const std::wstring first_copy = BackupDir() + copies[0];
+
+    boxes.Answer({kMbReplace, kMbYes});
+    ASSERT_EQ(RestoreFromArchive(nullptr, archive), RestoreResult::kMerged);
+    EXPECT_TRUE(ReadAll(note) == backed_up);
+    // The copy kept before that restore undoes it.
+    boxes.Answer({kMbReplace, kMbYes});
+    ASSERT_EQ(RestoreFromArchive(nullptr, first_copy), RestoreResult::kMerged);
+    EXPECT_TRUE(TreeOf(DataDir()) == live);
+
+    boxes.Answer({kMbSkip});
+    ASSERT_EQ(RestoreFromArchive(nullptr, archive), RestoreResult::kMerged);
+    copies = ListEntries(BackupDir());
+    EXPECT_EQ(copies.size(), 3u) << "the last three restores";
+    EXPECT_EQ(std::find(copies.begin(), copies.end(), first_copy.substr(BackupDir().size())), copies.end());
+}
+
+TEST(LocalBackup, TheWindowsKeepAnsweringWhileAnArchiveIsUnpacked) {
+    // Thousands of small files: every one is a few round trips to the file system.
+    const std::wstring archive = ExeDir() + L"many.zip";
+    ASSERT_TRUE(WriteManyFilesArchive(archive, "NoteData/", 2000));
+    StandInMain main;
+    struct Probe {
+        ULONGLONG sent;
+        bool answered;
+    };
+    constexpr UINT kProbeTimeoutMs = 250;
+    std::vector<Probe> probes;
+    std::mutex probes_lock;
+    std::atomic<bool> stop{false};
+    std::thread prober([&] {
+        while (!stop.load()) {
+            const ULONGLONG sent = GetTickCount64();
+            DWORD_PTR result = 0;
+            const bool answered = SendMessageTimeoutW(main.GetHandle(), WM_NULL, 0, 0, SMTO_NORMAL,
+                                                      kProbeTimeoutMs, &result) != 0;
+            {
+                std::lock_guard<std::mutex> hold(probes_lock);
+                probes.push_back({sent, answered});
+            }
+            Sleep(20);
+        }
+    });
+    ULONGLONG asked_at = 0;
+    BackupCapture boxes({kMbCancel});
+    const BackupTellHook hook = SetBackupTellHook([&](HWND, const std::wstring&, int) {
+        asked_at = GetTickCount64();
+        return static_cast<int>(kMbCancel);
+    });
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(RestoreFromArchive(nullptr, archive), RestoreResult::kCancelled);
+    SetBackupTellHook(hook);
+    stop.store(true);
+    prober.join();
+    ASSERT_GT(asked_at, start + 2 * kProbeTimeoutMs) << "asked before the archive could have been unpacked";
+    int during = 0;
+    for (const Probe& p : probes) {
+        if (p.sent < start || p.sent + kProbeTimeoutMs >= asked_at)
+            continue;
+        ++during;
+        EXPECT_TRUE(p.answered) << "the window did not answer " << p.sent - start << " ms into the restore";
+    }
+    EXPECT_GE(during, 2);
 }

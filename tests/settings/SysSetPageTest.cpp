@@ -5,8 +5,10 @@
 
 #include "base/AppPaths.h"
 #include "base/RegKey.h"
+#include "base/RegValues.h"
 #include "base/SysConfig.h"
 #include "settings/MailBackup.h"
+#include "settings/MailPassword.h"
 #include "settings/MerlaNewBackUpName.h"
 #include "settings/MxMiSysSet.h"
 #include "settings/TextCipher.h"
@@ -25,22 +27,21 @@ std::wstring ExePath() {
 }
 
 // The Run value exactly as stored; "<none>" when missing.
-std::wstring RunValue() {
+std::wstring RunValue(HKEY root = HKEY_CURRENT_USER) {
     RegKey key;
     wchar_t buf[MAX_PATH + 8] = {};
     DWORD bytes = sizeof(buf) - sizeof(wchar_t);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS ||
+    if (RegOpenKeyExW(root, kRun, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS ||
         RegQueryValueExW(key.get(), kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &bytes) !=
             ERROR_SUCCESS)
         return L"<none>";
     return buf;
 }
 
-void SetRunValue(const std::wstring& text) {
+void SetRunValue(const std::wstring& text, HKEY root = HKEY_CURRENT_USER) {
     RegKey key;
-    ASSERT_EQ(
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr),
-        ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(root, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr),
+              ERROR_SUCCESS);
     if (text.empty())
         RegDeleteValueW(key.get(), kValue);
     else
@@ -101,6 +102,40 @@ TEST(SysSetPage, RunValueIsWrittenQuotedRewrittenForAnotherPathAndTheBoxFollowsT
     SetRunValue(L"");
 }
 
+TEST(SysSetPage, AsAnOrdinaryUserTheRunValueIsThisUsersAndAnOlderMachineWideOneIsStillSeen) {
+    SetRunValue(L"");
+    SetRunValue(L"", HKEY_LOCAL_MACHINE);
+    RegValues::DenyMachineWrites(true);
+    const std::wstring quoted = L"\"" + ExePath() + L"\"";
+    {
+        Page p;
+        p.Press(20019);
+        EXPECT_TRUE(p.page.AutorunBox().IsChecked()) << "the box does not flip back";
+        EXPECT_EQ(RunValue(), quoted);
+        EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"<none>") << "never a machine-wide Run value";
+    }
+    {
+        Page p;
+        EXPECT_TRUE(p.page.AutorunBox().IsChecked());
+        p.Press(20019);
+        EXPECT_FALSE(p.page.AutorunBox().IsChecked());
+        EXPECT_EQ(RunValue(), L"<none>");
+    }
+    // An older version registered another path machine-wide: seen, and this user gets the new path.
+    SetRunValue(L"C:\\Old place\\Velin.exe", HKEY_LOCAL_MACHINE);
+    {
+        Page p;
+        EXPECT_TRUE(p.page.AutorunBox().IsChecked());
+        EXPECT_EQ(RunValue(), quoted);
+        EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"C:\\Old place\\Velin.exe");
+        p.Press(20019);
+        EXPECT_FALSE(p.page.AutorunBox().IsChecked());
+        EXPECT_EQ(RunValue(), L"<none>");
+    }
+    RegValues::DenyMachineWrites(false);
+    SetRunValue(L"", HKEY_LOCAL_MACHINE);
+}
+
 TEST(SysSetPage, WithoutSysconfigTheDefaultsShowAndEveryChangeIsWrittenAtOnce) {
     ASSERT_EQ(GetFileAttributesW(SysConfigPath().c_str()), INVALID_FILE_ATTRIBUTES);
     Page p;
@@ -159,8 +194,27 @@ TEST(SysSetPage, TheAccountIsKeptOnlyWhileRememberIsTicked) {
     p.Press(20058);
     EXPECT_EQ(Key(L"bsavenamecheck"), L"1");
     EXPECT_EQ(Key(L"mailname"), L"me@example.org");
-    EXPECT_EQ(DecryptText(Key(L"mailpwd")), L"secret");
-    EXPECT_NE(Key(L"mailpwd"), L"secret");
+    EXPECT_EQ(Key(L"mailpwd").rfind(L"~dpapi~", 0), 0u) << "protected for this user";
+    EXPECT_EQ(Key(L"mailpwd").find(L"secret"), std::wstring::npos);
+    EXPECT_EQ(ReadMailPassword(Key(L"mailpwd")), L"secret");
+}
+
+TEST(SysSetPage, MailPasswordsOfEarlierFormsAreReadAndRewrittenProtected) {
+    SysConfig::WriteInt(L"bsavenamecheck", 1);
+    SysConfig::WriteText(L"mailname", L"me@example.org");
+    for (const std::wstring& password : {L"p@ss", L"secret", L"邮箱密码"}) {
+        SysConfig::WriteText(L"mailpwd", EncryptText(password));
+        Page p;
+        EXPECT_EQ(p.page.PasswordEdit().GetText(), password);
+        p.page.SaveAccount();
+        EXPECT_EQ(Key(L"mailpwd").rfind(L"~dpapi~", 0), 0u);
+        Page again;
+        EXPECT_EQ(again.page.PasswordEdit().GetText(), password);
+    }
+    // A value that cannot be opened (another user's) gives an empty box, not garbage.
+    SysConfig::WriteText(L"mailpwd", L"~dpapi~00ff");
+    Page p;
+    EXPECT_EQ(p.page.PasswordEdit().GetText(), L"");
 }
 
 TEST(MailBackupNames, ArchiveNameSubjectAndServers) {
@@ -203,6 +257,10 @@ TEST(MailBackupNames, TheNameDialogRefusesTakenAndIllegalNames) {
     };
     EXPECT_EQ(offer(L"  taken "), L"存在相同的文件或者文件夹！");
     EXPECT_EQ(offer(L"a<b"), L"文件命名不合法！");
+    for (const wchar_t* illegal : {L"..\\..\\x", L"a\\b", L"a/b", L"..", L"CON", L"nul.zip", L"com1", L"x."})
+        EXPECT_EQ(offer(illegal), L"文件命名不合法！") << testing::PrintToString(std::wstring(illegal));
+    // Typed with ".zip", the name is checked as the same file it will be sent as.
+    EXPECT_EQ(offer(L"taken.zip"), L"存在相同的文件或者文件夹！");
     EXPECT_EQ(offer(L"  周报 "), L"accepted 周报");
     EXPECT_EQ(GetFileAttributesW((BackupDir() + L"周报.zip").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -79,4 +79,18 @@ TEST_F(DataMerge, NamesDifferingOnlyInCaseAreTheSameNote) {
     EXPECT_EQ(ReadAll(kLive + L"NoteItems\\mine\\mine.xml"), "live mine");
 }
 
+TEST_F(DataMerge, AFullDiskHalfWayThroughAFileLeavesTheLiveFileWhole) {
+    const std::string live(200000, 'L');
+    Put(kLive + L"NoteItems\\same\\same.xml", live);
+    Put(kBackup + L"NoteItems\\same\\same.xml", std::string(300000, 'B'));
+    SimulateMergeDiskFree(100000);
+    EXPECT_FALSE(MergeDataFolder(kBackup, kLive, true));
+    SimulateMergeDiskFree(UINT64_MAX);
+    EXPECT_EQ(ReadAll(kLive + L"NoteItems\\same\\same.xml"), live);
+    for (const auto& name : ListEntries(kLive + L"NoteItems\\same\\"))
+        EXPECT_TRUE(name == L"same.xml" || name == L"pic.png") << "no half copy stays beside it";
+    EXPECT_TRUE(MergeDataFolder(kBackup, kLive, true));
+    EXPECT_EQ(ReadAll(kLive + L"NoteItems\\same\\same.xml"), std::string(300000, 'B'));
+}
+
 } // namespace

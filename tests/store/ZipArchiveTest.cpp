@@ -15,6 +15,7 @@
 #include "store/ZipFolders.h"
 #include "store/ZipNames.h"
 #include "tests/store/TestFiles.h"
+#include "tests/store/ZipBomb.h"
 
 namespace {
 
@@ -270,8 +271,10 @@ TEST(ZipArchive, NamesOutsideTheAnsiCodePageSurvive) {
 
 TEST(ZipArchive, EntriesClimbingOutOfTheTargetStopExtraction) {
     const std::vector<std::string> hostile = {
-        "../evil.txt", "ok/../../evil.txt", "\\evil.txt", "/evil.txt",        "C:\\evil.txt",
-        "C:evil.txt",  "a\\...\\evil.txt",  "a\\..",      "a\\.. \\evil.txt", "a:stream"};
+        "../evil.txt", "ok/../../evil.txt", "\\evil.txt", "/evil.txt", "C:\\evil.txt", "C:evil.txt",
+        "a\\...\\evil.txt", "a\\..", "a\\.. \\evil.txt", "a:stream",
+        // Devices, and names Windows would shorten to another file's.
+        "CON", "a/nul.txt", "LPT1", "com9.xml", "Aux/x.txt", "a/prn .xml", "x./evil.txt", "a/b ", "c."};
     for (const std::string& name : hostile) {
         const std::wstring archive = Work() + L"h.zip";
         WriteRawArchive(archive, {{"first.txt", "1"}, {name, "evil"}, {"last.txt", "3"}});
@@ -284,6 +287,35 @@ TEST(ZipArchive, EntriesClimbingOutOfTheTargetStopExtraction) {
         EXPECT_EQ(ReadAll(L"C:\\evil.txt"), "") << name;
         DeleteTree(Work() + L"t\\");
     }
+}
+
+TEST(ZipArchive, Zip64SizesCountWholeAndTheWriteLimitHoldsWhateverTheHeadersSay) {
+    const uint64_t announced = (1ull << 32) + 16;
+    ASSERT_TRUE(WriteZip64Bomb(Work() + L"bomb.zip", "NoteData/", "NoteData/big.xml", announced));
+    EXPECT_LT(ReadAll(Work() + L"bomb.zip").size(), 8u << 20);
+    const auto entries = Entries(Work() + L"bomb.zip");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].uncompressed_size, 4294967312ull);
+
+    const uint64_t cap = 3u << 20;
+    CUnzipper unzip;
+    ASSERT_TRUE(unzip.OpenForReading(Work() + L"bomb.zip"));
+    unzip.SetWriteLimit(cap);
+    EXPECT_FALSE(unzip.ExtractAll(Work() + L"out\\"));
+    EXPECT_TRUE(unzip.LimitReached());
+    EXPECT_LE(unzip.BytesWritten(), cap);
+    EXPECT_TRUE(FolderExists(Work() + L"out\\NoteData"));
+    EXPECT_EQ(GetFileAttributesW((Work() + L"out\\NoteData\\big.xml").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the cut entry is removed";
+
+    // The limit counts across entries: what fits is written, the entry passing it is not.
+    WriteRawArchive(Work() + L"two.zip",
+                    {{"a.txt", std::string(1000, 'a')}, {"b.txt", std::string(1000, 'b')}});
+    EXPECT_FALSE(ExtractArchiveTo(Work() + L"two\\", Work() + L"two.zip", 1999));
+    EXPECT_EQ(ReadAll(Work() + L"two\\a.txt"), std::string(1000, 'a'));
+    EXPECT_EQ(GetFileAttributesW((Work() + L"two\\b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(ExtractArchiveTo(Work() + L"two\\", Work() + L"two.zip", 2000));
+    EXPECT_EQ(ReadAll(Work() + L"two\\b.txt"), std::string(1000, 'b'));
 }
 
 TEST(ZipArchive, CorruptedArchivesNeverWriteOutsideTheTarget) {
@@ -349,6 +381,15 @@ TEST(ZipNames, SafeNamesAndRandomInput) {
     for (const wchar_t* bad :
          {L"", L"\\x", L"\\\\srv\\s", L"C:x", L"..", L"a\\..\\..", L"...", L"a\\ ..", L"a\x01"})
         EXPECT_FALSE(ZipNames::IsSafeRelative(bad)) << bad;
+    // Reserved device names with or without an extension, in any case and at any depth, and names
+    // ending in a dot or a space.
+    for (const wchar_t* bad :
+         {L"CON", L"con", L"PRN.txt", L"a\\AUX", L"NUL.tar.gz", L"a\\nul\\b", L"COM1", L"com9.xml", L"LPT1",
+          L"Lpt9.x", L"CON .txt", L"a.", L"a\\b. ", L"x \\y", L"NoteData\\note.\\a.xml"})
+        EXPECT_FALSE(ZipNames::IsSafeRelative(bad)) << bad;
+    for (const wchar_t* good : {L"CONS", L"a\\console.xml", L"COM10", L"LPT", L"COM", L"nul_x", L"a\\xcon",
+                                L"NoteData\\NoteItems\\"})
+        EXPECT_TRUE(ZipNames::IsSafeRelative(good)) << good;
     EXPECT_EQ(ZipNames::Decode(ZipNames::Encode(L"a\\工作\\b"), ZipNames::kUtf8Flag, 0), L"a\\工作\\b");
     EXPECT_EQ(ZipNames::Encode(L"a\\b"), "a/b");
     // Unix hosts write UTF-8 without the flag.

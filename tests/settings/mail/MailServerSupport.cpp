@@ -74,6 +74,30 @@ std::vector<MaildirEntry> ListMaildir(const std::wstring& maildir) {
 
 } // namespace
 
+bool MailServerSupport::KickUser(const std::wstring& user) const {
+    constexpr DWORD kWaitMs = 10000, kPollMs = 50;
+    // Wine starts a Linux program without a handle to wait on: it leaves a file when done.
+    const std::wstring done = dovecotConf + L".kicked";
+    DeleteFileW(WindowsPath(done).c_str());
+    std::wstring command =
+        L"Z:\\bin\\sh -c \"doveadm -c '" + dovecotConf + L"' kick '" + user + L"'; touch '" + done + L"'\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (dovecotConf.empty() || !CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                               nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (DWORD waited = 0; waited < kWaitMs; waited += kPollMs, Sleep(kPollMs)) {
+        if (GetFileAttributesW(WindowsPath(done).c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::wstring MailServerSupport::WindowsPath(const std::wstring& path) {
     if (path.empty() || path[0] != L'/') {
         return path;
@@ -112,6 +136,9 @@ bool MailServerSupport::Load(std::wstring& why) {
     host = values["host"];
     otherHost = values["other_host"];
     untrustedHost = values["untrusted_host"];
+    expiredHost = values["expired_host"];
+    clientOnlyHost = values["client_only_host"];
+    dovecotConf = values["dovecot_conf"];
     domain = values["domain"];
     user1 = values["user1"];
     password1 = values["password1"];

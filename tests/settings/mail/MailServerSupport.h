@@ -8,9 +8,11 @@
 
 class MailServerSupport {
 public:
-    std::wstring host;          // a name the server certificate holds
-    std::wstring otherHost;     // reaches the same servers under a name the certificate does not hold
-    std::wstring untrustedHost; // reaches them showing a certificate that no trusted CA signed
+    std::wstring host;           // a name the server certificate holds
+    std::wstring otherHost;      // reaches the same servers under a name the certificate does not hold
+    std::wstring untrustedHost;  // reaches them showing a certificate that no trusted CA signed
+    std::wstring expiredHost;    // showing an expired certificate of the test CA
+    std::wstring clientOnlyHost; // showing a certificate of the test CA for client authentication only
     std::wstring domain;
     std::wstring user1, password1, user2, password2;
     int smtpPort = 0;
@@ -18,11 +20,14 @@ public:
     std::wstring caPath;   // PEM of the test CA
     std::wstring maildir1; // where the servers deliver the mail of user1 and user2
     std::wstring maildir2;
+    std::wstring dovecotConf; // Linux path of Dovecot's configuration
 
     // Reads "servers.txt" of the state folder; false with the reason when the servers are not up.
     bool Load(std::wstring& why);
     // Makes the test CA a trusted root of this Wine prefix (machine Root store); idempotent.
     bool TrustCa(std::wstring& why) const;
+    // Has Dovecot cut every connection of user (doveadm kick) and waits until it has run.
+    bool KickUser(const std::wstring& user) const;
 
     // The delivered mails of a Maildir, raw, oldest first.
     static std::vector<std::string> ReadMaildir(const std::wstring& maildir);

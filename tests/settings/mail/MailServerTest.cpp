@@ -22,6 +22,8 @@ constexpr ULONGLONG kQuickMs = 5000;
 // SChannel itself or from the chain policy check.
 constexpr const wchar_t* kNameMismatch[] = {L"0x80090322", L"0x800B010F"};
 constexpr const wchar_t* kUntrustedRoot[] = {L"0x80090325", L"0x800B0109"};
+constexpr const wchar_t* kExpired[] = {L"0x80090328", L"0x800B0101"};
+constexpr const wchar_t* kNotForServers[] = {L"0x800B0110", L"server authentication"};
 
 bool NamesCode(const std::wstring& error, const wchar_t* const (&codes)[2]) {
     return error.find(codes[0]) != std::wstring::npos || error.find(codes[1]) != std::wstring::npos;
@@ -214,6 +216,10 @@ TEST_F(MailServerTest, NoServerAForeignNameOrAnUntrustedCaFailsQuickly) {
          &kNameMismatch},
         {L"certificate of no trusted CA", servers_.untrustedHost, servers_.smtpPort, servers_.pop3Port,
          &kUntrustedRoot},
+        {L"expired certificate", servers_.expiredHost, servers_.smtpPort, servers_.pop3Port, &kExpired},
+        // The chain must allow server authentication.
+        {L"certificate for clients only", servers_.clientOnlyHost, servers_.smtpPort, servers_.pop3Port,
+         &kNotForServers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.what));
@@ -227,6 +233,7 @@ TEST_F(MailServerTest, NoServerAForeignNameOrAnUntrustedCaFailsQuickly) {
         if (c.codes) {
             EXPECT_TRUE(NamesCode(pop.GetLastErrorMsg(), *c.codes)) << Narrow(pop.GetLastErrorMsg());
         }
+        EXPECT_EQ(pop.CertificateRejected(), c.codes != nullptr);
 
         LSmtp smtp;
         smtp.SetFromSubject(servers_.user1.c_str(), L"never");
@@ -239,6 +246,7 @@ TEST_F(MailServerTest, NoServerAForeignNameOrAnUntrustedCaFailsQuickly) {
         if (c.codes) {
             EXPECT_TRUE(NamesCode(smtp.GetLastErrorMsg(), *c.codes)) << Narrow(smtp.GetLastErrorMsg());
         }
+        EXPECT_EQ(smtp.CertificateRejected(), c.codes != nullptr);
     }
     // The servers of the other protocol answer over trusted TLS but not in the expected dialect.
     LPop pop;
