@@ -1,5 +1,7 @@
 #include "app/HttpDownload.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 #include <wininet.h>
 
@@ -223,8 +225,7 @@ bool HttpDownload(const std::wstring& url, const std::wstring& file, uint64_t ma
 
     // Written beside the target and put in place only when whole.
     const std::wstring part = file + L".part";
-    FileHandle out(CreateFileW(part.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle out(Fs::CreateForWrite(part, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
     if (!out.ok())
         return false;
     std::vector<char> chunk(kChunkBytes);
@@ -240,16 +241,15 @@ bool HttpDownload(const std::wstring& url, const std::wstring& file, uint64_t ma
             break;
         total += read;
         DWORD written = 0;
-        if (total > max_bytes || !WriteFile(out.get(), chunk.data(), read, &written, nullptr) ||
-            written != read) {
+        if (total > max_bytes || !Fs::Write(out.get(), chunk.data(), read, &written) || written != read) {
             ok = false;
             break;
         }
     }
-    ok = ok && total == announced && FlushFileBuffers(out.get());
+    ok = ok && total == announced && Fs::Flush(out.get());
     out.Close();
-    if (ok && MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (ok && Fs::Move(part, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DeleteFileW(part.c_str());
+    Fs::Delete(part);
     return false;
 }

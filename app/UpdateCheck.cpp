@@ -1,5 +1,7 @@
 #include "app/UpdateCheck.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "app/HttpDownload.h"
 #include "app/Product.h"
 #include "app/UpdateDescriptor.h"
@@ -168,15 +170,14 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckHooks& hooks) {
             Lower(exe.host) != Lower(home.host))
             return UpdateOutcome::kNoUpdater;
         const std::wstring download = ExeDir() + L"download";
-        const std::wstring target = CreateDirectoryW(download.c_str(), nullptr)
-                                        ? download + L"\\" + kUpdaterFile
-                                        : ExeDir() + kUpdaterFile;
+        const std::wstring target =
+            Fs::CreateFolder(download) ? download + L"\\" + kUpdaterFile : ExeDir() + kUpdaterFile;
         if (hooks.downloading)
             hooks.downloading();
         if (!HttpDownload(descriptor.exe_url, target))
             return UpdateOutcome::kDownloadFailed;
         if (descriptor.has_sha256 && FileSha256(target) != Lower(descriptor.sha256)) {
-            DeleteFileW(target.c_str());
+            Fs::Delete(target);
             return UpdateOutcome::kDownloadFailed;
         }
         if (hooks.start)

@@ -1,5 +1,7 @@
 #include "settings/LocalBackup.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/Log.h"
@@ -163,10 +165,9 @@ bool ChooseReplace(HWND owner, const std::wstring& extra_line, bool& replace) {
 // Copies beside the target first, so that a crash never leaves half a backup under the chosen name.
 bool PlaceFile(const std::wstring& from, const std::wstring& to) {
     const std::wstring part = to + kPartSuffix;
-    if (CopyFileW(from.c_str(), part.c_str(), FALSE) &&
-        MoveFileExW(part.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (Fs::Copy(from, part, true) && Fs::Move(part, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DeleteFileW(part.c_str());
+    Fs::Delete(part);
     return false;
 }
 
@@ -208,7 +209,7 @@ void PrunePreRestoreCopies() {
             copies.push_back(name);
     std::sort(copies.begin(), copies.end());
     for (size_t i = 0; i + kPreRestoreKept < copies.size(); ++i)
-        DeleteFileW((BackupDir() + copies[i]).c_str());
+        Fs::Delete(BackupDir() + copies[i]);
 }
 
 enum class Prepared { kReady, kDamaged, kNoNoteData, kTooLarge };
@@ -217,7 +218,7 @@ enum class Prepared { kReady, kDamaged, kNoNoteData, kTooLarge };
 // folder, checked and unpacked there.
 Prepared PrepareRestore(const std::wstring& archive, const std::wstring& scratch) {
     const std::wstring copy = scratch + kArchiveName;
-    if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE))
+    if (!Fs::Copy(archive, copy, true))
         return Prepared::kDamaged;
     uint64_t write_limit = 0;
     switch (InspectArchive(copy, scratch, write_limit)) {
@@ -279,7 +280,7 @@ std::wstring MakeScratchFolder(int tag) {
         Sleep(kScratchRetryMs);
         folder = ExeDir() + MakeUniqueStamp(tag + retry) + L"\\";
     }
-    return CreateDirectoryW(folder.c_str(), nullptr) ? folder : std::wstring();
+    return Fs::CreateFolder(folder) ? folder : std::wstring();
 }
 
 std::wstring WithZipExtension(const std::wstring& path) {

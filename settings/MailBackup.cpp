@@ -1,5 +1,7 @@
 #include "settings/MailBackup.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/Log.h"
@@ -151,7 +153,7 @@ DWORD WINAPI SendProc(void* param) {
         else
             AskOnGui(kSendFailed, kMbOk, kBackupWideBoxWidth);
     }
-    DeleteFileW(request->attachment_path.c_str());
+    Fs::Delete(request->attachment_path);
     return 0;
 }
 
@@ -187,7 +189,7 @@ void ReceiveBackup(LPop& pop, const MailReceiveRequest& request) {
             // or a forger makes one that does not verify.
             if (!VerifyBackupTag(request.account, request.password, archive, tag) &&
                 AskOnGui(Fill(kAskUnverified, {from, date}), kMbYes | kMbNo, kBackupWideBoxWidth) != kMbYes) {
-                DeleteFileW(archive.c_str());
+                Fs::Delete(archive);
                 continue;
             }
             // A failed restore has told why; a cancelled one tells nothing.

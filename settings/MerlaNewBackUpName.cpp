@@ -1,5 +1,7 @@
 #include "settings/MerlaNewBackUpName.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "settings/BackupTell.h"
 #include "store/ZipNames.h"
@@ -50,11 +52,11 @@ bool MerlaNewBackUpName::ValidateName() {
         return false;
     }
     // The file system is the judge of a legal name: a folder of that name must be possible.
-    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    if (!Fs::CreateFolder(path)) {
         TellBackup(handle_, kIllegal);
         return false;
     }
-    RemoveDirectoryW(path.c_str());
+    Fs::RemoveFolder(path);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "settings/MxMiSysSet.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/RegValues.h"
@@ -399,8 +401,7 @@ void MxMiSysSet::BackupToMail() {
     if (!BuildBackupArchive(Owner(), kMailCopyLog, scratch))
         return;
     // The scratch copy goes in any case: no plain copy of the notes stays behind.
-    const bool copied =
-        CopyFileW((scratch + kArchiveInScratch).c_str(), request.attachment_path.c_str(), FALSE) != FALSE;
+    const bool copied = Fs::Copy(scratch + kArchiveInScratch, request.attachment_path, true) != FALSE;
     DeleteTree(scratch);
     if (!copied) {
         TellBackup(Owner(), kArchiveFailed);

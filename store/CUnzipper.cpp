@@ -1,5 +1,7 @@
 #include "store/CUnzipper.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include <minizip/unzip.h>
@@ -137,14 +139,13 @@ bool CUnzipper::EnsureFolderOnce(const std::wstring& folder, std::wstring& last)
 }
 
 bool CUnzipper::CopyCurrentEntryTo(const std::wstring& target, uint32_t dos_date) {
-    FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(Fs::CreateForWrite(target, GENERIC_WRITE, 0, CREATE_ALWAYS));
     if (!file)
         return false;
     unzFile zf = static_cast<unzFile>(archive_);
     if (unzOpenCurrentFile(zf) != UNZ_OK) {
         file.reset();
-        DeleteFileW(target.c_str());
+        Fs::Delete(target);
         return false;
     }
     bool ok = true;
@@ -160,7 +161,7 @@ bool CUnzipper::CopyCurrentEntryTo(const std::wstring& target, uint32_t dos_date
             ok = false;
             break;
         }
-        if (got < 0 || !WriteFile(file.get(), block, static_cast<DWORD>(got), &written, nullptr) ||
+        if (got < 0 || !Fs::Write(file.get(), block, static_cast<DWORD>(got), &written) ||
             written != static_cast<DWORD>(got)) {
             ok = false;
             break;
@@ -175,7 +176,7 @@ bool CUnzipper::CopyCurrentEntryTo(const std::wstring& target, uint32_t dos_date
     }
     // Half an entry is no file of the archive.
     file.reset();
-    DeleteFileW(target.c_str());
+    Fs::Delete(target);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "store/DataMerge.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/xml/FileHandle.h"
@@ -34,7 +36,7 @@ bool WriteCounted(HANDLE file, const char* bytes, DWORD size) {
         g_simulated_free.store(free - size);
     }
     DWORD written = 0;
-    return WriteFile(file, bytes, size, &written, nullptr) && written == size;
+    return Fs::Write(file, bytes, size, &written) && written == size;
 }
 
 // The file is written beside its target, flushed, and moved over it: a full disk or a crash half way
@@ -48,8 +50,7 @@ bool PlaceFile(const std::wstring& from, const std::wstring& to, bool replace) {
     {
         FileHandle source(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        FileHandle target(source ? CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr)
+        FileHandle target(source ? Fs::CreateForWrite(part, GENERIC_WRITE, 0, CREATE_ALWAYS)
                                  : INVALID_HANDLE_VALUE);
         if (source && target) {
             std::vector<char> block(kCopyBlock);
@@ -70,12 +71,12 @@ bool PlaceFile(const std::wstring& from, const std::wstring& to, bool replace) {
             FILETIME created{}, accessed{}, written{};
             if (ok && GetFileTime(source.get(), &created, &accessed, &written))
                 SetFileTime(target.get(), &created, &accessed, &written);
-            ok = ok && FlushFileBuffers(target.get());
+            ok = ok && Fs::Flush(target.get());
         }
     }
-    if (ok && MoveFileExW(part.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (ok && Fs::Move(part, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DeleteFileW(part.c_str());
+    Fs::Delete(part);
     return false;
 }
 

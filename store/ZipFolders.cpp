@@ -1,5 +1,7 @@
 #include "store/ZipFolders.h"
 
+#include "base/fs/FileSystem.h"
+
 #include <windows.h>
 
 #include "store/CUnzipper.h"
@@ -44,7 +46,7 @@ bool EnsureFolderPath(const std::wstring& path) {
     }
     // Creating first answers the common case in one call (each lookup of a new name makes Wine
     // scan the whole folder for a name differing only in case).
-    if (CreateDirectoryW(p.c_str(), nullptr))
+    if (Fs::CreateFolder(p))
         return true;
     const DWORD error = GetLastError();
     DWORD attr = GetFileAttributesW(p.c_str());
@@ -56,7 +58,7 @@ bool EnsureFolderPath(const std::wstring& path) {
     // "C:" and the "\\server\share" prefix are not folders to create.
     if (cut > 0 && !(cut == 2 && p[1] == L':') && !EnsureFolderPath(p.substr(0, cut)))
         return false;
-    if (CreateDirectoryW(p.c_str(), nullptr))
+    if (Fs::CreateFolder(p))
         return true;
     attr = GetFileAttributesW(p.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
@@ -70,8 +72,7 @@ bool EnsureParentFolder(const std::wstring& file_path) {
 }
 
 bool SetFileTimeFromDos(const std::wstring& file_path, uint32_t dos_date_time) {
-    FileHandle file(CreateFileW(file_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(Fs::CreateForWrite(file_path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING));
     return file && SetFileTimeFromDos(file.get(), dos_date_time);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/mail/LPop.h"
 
+#include "base/fs/FileSystem.h"
+
 #include "settings/mail/MailCodec.h"
 #include "settings/mail/MimeReader.h"
 #include "settings/mail/MimeWriter.h"
@@ -30,8 +32,7 @@ bool IsOk(const std::string& reply) {
 class WriteFileHandle {
 public:
     explicit WriteFileHandle(const std::wstring& path)
-        : h_(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr)) {}
+        : h_(Fs::CreateForWrite(path, GENERIC_WRITE, 0, CREATE_ALWAYS)) {}
     ~WriteFileHandle() { Close(); }
     WriteFileHandle(const WriteFileHandle&) = delete;
     WriteFileHandle& operator=(const WriteFileHandle&) = delete;
@@ -41,12 +42,12 @@ public:
         while (done < data.size()) {
             DWORD n = 0;
             const DWORD want = static_cast<DWORD>(std::min<size_t>(kWriteChunk, data.size() - done));
-            if (!WriteFile(h_, data.data() + done, want, &n, nullptr) || n == 0) {
+            if (!Fs::Write(h_, data.data() + done, want, &n) || n == 0) {
                 return false;
             }
             done += n;
         }
-        return FlushFileBuffers(h_) != 0;
+        return Fs::Flush(h_);
     }
     bool Close() {
         bool ok = true;
@@ -299,10 +300,9 @@ bool LPop::GetMailAttachment(int mail, int attachment, const wchar_t* path) {
     }
     const bool written = file.Write(found.data);
     const bool closed = file.Close();
-    if (!written || !closed ||
-        !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!written || !closed || !Fs::Move(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error_ = L"cannot write " + target + L" (" + std::to_wstring(GetLastError()) + L")";
-        DeleteFileW(temp.c_str());
+        Fs::Delete(temp);
         return false;
     }
     return true;
