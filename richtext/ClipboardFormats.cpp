@@ -239,6 +239,18 @@ std::wstring StripCDataWrapper(std::wstring_view text) {
     return std::wstring(text);
 }
 
+namespace {
+
+// A file on a local drive ("C:\\..."): what another program put on the clipboard must not make us
+// reach a network share or a device.
+bool IsLocalDrivePath(const std::wstring& path) {
+    return path.size() > 3 &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+           path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+}
+
+} // namespace
+
 std::vector<QqElement> ReadQqRichEdit(CXmlDoc& doc) {
     constexpr int kTextType = 0, kPictureType = 1;
     std::vector<QqElement> elements;
@@ -253,7 +265,7 @@ std::vector<QqElement> ReadQqRichEdit(CXmlDoc& doc) {
             continue;
         if (value == kTextType)
             elements.push_back({QqElement::kText, StripCDataWrapper(doc.GetText()), {}});
-        else if (value == kPictureType)
+        else if (value == kPictureType && IsLocalDrivePath(doc.GetAttr(L"filepath")))
             elements.push_back({QqElement::kPicture, {}, doc.GetAttr(L"filepath")});
     }
     doc.OutOf();

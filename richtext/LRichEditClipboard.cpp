@@ -163,10 +163,16 @@ void LRichEdit::Copy(UINT message) {
     if (!HasSelection() || (cut && read_only_))
         return;
     const std::vector<LGlyph*> glyphs = SelectedGlyphs(false);
-    // Masked text never leaves as itself: not as text, not as RTF, not in a bridge file.
-    bool masked = password_;
+    // Masked text never leaves as itself: not as text, not as RTF, not in a bridge file. Protected
+    // text does not leave at all, and a cut that could not be pasted back removes nothing.
+    bool protected_text = false;
     for (const LGlyph* g : glyphs)
-        masked = masked || g->Masked();
+        protected_text = protected_text || g->Masked();
+    if (protected_text || (cut && password_)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    const bool masked = password_;
     std::wstring text;
     for (const LGlyph* g : glyphs) {
         const std::wstring piece = g->GetText();

@@ -29,7 +29,12 @@ bool FitPictureSize(int width, int height, int max_side, int* out_w, int* out_h)
 }
 
 std::wstring BlipTypeForFileName(const std::wstring& name) {
-    const std::wstring lower = AsciiLower(name);
+    // The extension only: a folder or an earlier part of the name says nothing of the format.
+    const size_t dot = name.find_last_of(L'.');
+    const size_t slash = name.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return kBlipMetafile;
+    const std::wstring lower = AsciiLower(name.substr(dot + 1));
     if (lower.find(L"png") != std::wstring::npos)
         return kBlipPng;
     if (lower.find(L"gif") != std::wstring::npos)

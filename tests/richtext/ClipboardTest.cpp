@@ -231,29 +231,32 @@ TEST_F(ClipboardTest, PicturesOnlyGiveRtfAndNoText) {
 
 TEST_F(ClipboardTest, MaskedTextLeavesAsStarsWithoutRtfOrBridgeFile) {
     const std::wstring bridge = ExeDir() + L"tempfile";
-    // A masked glyph in an ordinary edit masks the whole copy.
-    Fill(L"secret");
-    edit_->Document().GlyphAt(2)->SetMasked(true);
-    edit_->SetSelection(1, 4);
-    DeleteFileW(bridge.c_str());
-    Send(WM_COPY);
-    EXPECT_EQ(L"***", ClipboardText());
-    const std::optional<std::string> ansi = FromClipboard(CF_TEXT);
-    ASSERT_TRUE(ansi);
-    EXPECT_STREQ("***", ansi->c_str());
-    EXPECT_FALSE(IsClipboardFormatAvailable(RtfFormat()));
-    EXPECT_FALSE(FileExists(bridge));
-
-    // A password field: cut too gives stars and takes the text away.
+    // A password field copies stars, never itself.
     std::unique_ptr<LRichEdit> password = MakeEdit(150);
     password->SetPasswordMode(true);
     password->InsertText(L"pw12", 0, 0, true);
     password->SelectAll();
-    Send(WM_CUT, password.get());
+    DeleteFileW(bridge.c_str());
+    Send(WM_COPY, password.get());
     EXPECT_EQ(L"****", ClipboardText());
+    const std::optional<std::string> ansi = FromClipboard(CF_TEXT);
+    ASSERT_TRUE(ansi);
+    EXPECT_STREQ("****", ansi->c_str());
     EXPECT_FALSE(IsClipboardFormatAvailable(RtfFormat()));
     EXPECT_FALSE(FileExists(bridge));
-    EXPECT_EQ(L"", password->GetText());
+    // Its cut could not be pasted back: nothing is taken away.
+    Send(WM_CUT, password.get());
+    EXPECT_EQ(L"pw12", password->GetText());
+
+    // Protected text (a masked glyph) leaves neither by copy nor by cut, and stays.
+    Fill(L"secret");
+    edit_->Document().GlyphAt(2)->SetMasked(true);
+    edit_->SetSelection(1, 4);
+    Send(WM_COPY);
+    EXPECT_EQ(L"****", ClipboardText()) << "the clipboard keeps what it had";
+    Send(WM_CUT);
+    EXPECT_EQ(L"secret", edit_->GetText());
+    EXPECT_EQ(L"****", ClipboardText());
 }
 
 TEST_F(ClipboardTest, CutIsOneUndoStep) {
@@ -318,6 +321,18 @@ TEST_F(ClipboardTest, QqXmlGivesTextAndFittedPicturesFromExistingFilesOnly) {
     EXPECT_FALSE(FileExists(ExeDir() + L"kivpad_qq_rich_edit.xml"));
     edit_->Undo();
     EXPECT_EQ(0, edit_->Document().GlyphCount()); // one insertion
+}
+
+TEST_F(ClipboardTest, QqXmlPicturesAreReadFromLocalDrivesOnly) {
+    WriteFileAtomic(L"pic.png", BmpFile(20, 10, 0x3366CC));
+    const std::wstring xml = L"<QQRichEditFormat><EditElement type=\"1\" filepath=\"\\\\?\\" +
+                             FullPath(L"pic.png") +
+                             L"\"/><EditElement type=\"1\" filepath=\"\\\\127.0.0.1\\share\\pic.png\"/>"
+                             L"<EditElement type=\"0\">x</EditElement></QQRichEditFormat>";
+    PutOnClipboard(Owner(), {{QqFormat(), WideBytes(xml)}});
+    Send(WM_PASTE);
+    EXPECT_EQ(L"x", edit_->GetText());
+    EXPECT_EQ(1, edit_->Document().GlyphCount());
 }
 
 TEST_F(ClipboardTest, PlainFieldsTakeFilteredTextOnly) {

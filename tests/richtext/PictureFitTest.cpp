@@ -30,9 +30,11 @@ TEST(PictureFit, LongerSideShrinksAndNoSideVanishes) {
 TEST(PictureFit, BlipTypeFromTheFileName) {
     EXPECT_EQ(L"pngblip", BlipTypeForFileName(L"C:\\pics\\a.png"));
     EXPECT_EQ(L"pngblip", BlipTypeForFileName(L"A.PNG"));
-    EXPECT_EQ(L"pngblip", BlipTypeForFileName(L"x.png.gif")); // "png" is asked first
+    EXPECT_EQ(L"gifblip", BlipTypeForFileName(L"x.png.gif")); // the extension alone counts
     EXPECT_EQ(L"gifblip", BlipTypeForFileName(L"smile.gif"));
     EXPECT_EQ(L"wmetafile8", BlipTypeForFileName(L"photo.jpg"));
+    EXPECT_EQ(L"wmetafile8", BlipTypeForFileName(L"C:\\png\\a.jpg"));
+    EXPECT_EQ(L"wmetafile8", BlipTypeForFileName(L"C:\\gif.d\\png"));
 }
 
 TEST(PictureFit, DrawsIntoANewArgbBitmapOfTheSize) {
