@@ -338,7 +338,7 @@ bool NoteStore::ValidateGroupName(std::wstring& name, const std::wstring& base) 
         return false;
     }
     // A separator would make a folder inside another group; Windows drops a trailing dot.
-    if (name.find_first_of(L"\\/") != std::wstring::npos || name.back() == L'.' ||
+    if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos || name.back() == L'.' ||
         !Fs::CreateFolder(folder + name)) {
         events_.ShowMessage(kMsgGroupInvalid);
         return false;

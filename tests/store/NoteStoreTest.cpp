@@ -292,6 +292,14 @@ TEST_F(NoteStoreTest, GroupNamesAreTrimmedAndThreeKindsRefused) {
         EXPECT_EQ(windows.log, (std::vector<std::wstring>{std::wstring(L"message ") + message})) << proposed;
     }
     EXPECT_FALSE(FolderExists(GroupItemsDir() + L"工作\\sub"));
+
+    // Only spaces where the groups folder is missing: refused, and no folder made.
+    const std::wstring missing = ExeDir() + L"no_groups\\";
+    windows.log.clear();
+    std::wstring spaces = L"   ";
+    EXPECT_FALSE(store.ValidateGroupName(spaces, missing));
+    EXPECT_EQ(windows.log, (std::vector<std::wstring>{L"message 分组命名不合法！"}));
+    EXPECT_FALSE(FolderExists(ExeDir() + L"no_groups"));
 }
 
 TEST_F(NoteStoreTest, RenameKeepsEveryNoteWithItsGroupRewritten) {
