@@ -20,6 +20,7 @@ constexpr wchar_t kEmptyNew[] = L"密码不能为空！";
 constexpr wchar_t kMismatch[] = L"两次输入密码不一致！";
 constexpr wchar_t kNotKeepable[] = L"密码中有无法保存的字符，请换一个密码！";
 constexpr wchar_t kEmptyStored[] = L"密码设置为空，错误！";
+constexpr wchar_t kNotSaved[] = L"密码没有保存成功，请检查程序所在的文件夹是否可写。";
 
 } // namespace
 
@@ -95,7 +96,11 @@ bool StoreDisplayPassword(HWND parent, const std::wstring& password) {
         TellPassword(parent, kEmptyStored);
         return false;
     }
-    return SetEncryptPwd(stored);
+    if (!SetEncryptPwd(stored)) {
+        TellPassword(parent, kNotSaved);
+        return false;
+    }
+    return true;
 }
 
 bool SetDisplayPasswordFromDialog(HWND parent) {

@@ -3,6 +3,7 @@
 #include "tests/settings/TellCapture.h"
 
 #include "base/AppPaths.h"
+#include "base/fs/FileSystem.h"
 #include "settings/DisplayPassword.h"
 #include "settings/MerlaAddPwd.h"
 #include "settings/TextCipher.h"
@@ -39,6 +40,17 @@ TEST(DisplayPassword, AnEmptyStoredFormIsToldAndNothingWritten) {
     EXPECT_FALSE(StoreDisplayPassword(nullptr, L""));
     EXPECT_EQ(tells.Take(), L"密码设置为空，错误！");
     EXPECT_EQ(GetEncryptPwd(), L"");
+}
+
+TEST(DisplayPassword, AFailedSaveIsToldAndTheOldPasswordStays) {
+    TellCapture tells;
+    ASSERT_TRUE(StoreDisplayPassword(nullptr, L"first"));
+    const std::wstring kept = GetEncryptPwd();
+    Fs::FailAt(1, ERROR_ACCESS_DENIED); // "sysconfig.xml" cannot be written
+    EXPECT_FALSE(StoreDisplayPassword(nullptr, L"second"));
+    Fs::ClearFaults();
+    EXPECT_EQ(tells.Take(), L"密码没有保存成功，请检查程序所在的文件夹是否可写。");
+    EXPECT_EQ(GetEncryptPwd(), kept);
 }
 
 TEST(DisplayPassword, EveryKeptPasswordReadsBackFromTheFile) {
