@@ -51,7 +51,15 @@ LRESULT MerlaPrompt::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         Refresh();
         return 0;
     }
+    if (message == WM_CLOSE) {
+        Close();
+        return 0;
+    }
     return MerlaCaption::WindowProc(message, wp, lp);
+}
+
+void MerlaPrompt::OnCancel() {
+    Close();
 }
 
 void MerlaPrompt::Close() {

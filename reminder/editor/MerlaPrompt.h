@@ -22,6 +22,8 @@ public:
     bool OnCreate() override;
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
     void Close() override;
+    // Esc and Alt+F4 ask as the close button does.
+    void OnCancel() override;
 
     MerlaShowPrompt& ShownPanel() { return show_; }
     MerlaAddPrompt& Palette() { return add_; }

@@ -310,6 +310,28 @@ TEST_F(Editor, ClosingAsksWhileAGroupHasNoMinute) {
     EXPECT_FALSE(IsWindow(dialog_->GetHandle()));
 }
 
+TEST_F(Editor, EscapeAndAltF4AskAsTheCloseButtonDoes) {
+    {
+        BoxAnswer cancel(MerlaPrompt::kNoMinuteBoxId, kMbCancel);
+        SendMessageW(dialog_->GetHandle(), WM_CLOSE, 0, 0); // what Alt+F4 sends
+        EXPECT_EQ(1, cancel.answered);
+    }
+    EXPECT_TRUE(IsWindow(dialog_->GetHandle()));
+    {
+        BoxAnswer cancel(MerlaPrompt::kNoMinuteBoxId, kMbCancel);
+        dialog_->OnCancel(); // what Esc reaches in the running dialog
+        EXPECT_EQ(1, cancel.answered);
+    }
+    EXPECT_TRUE(IsWindow(dialog_->GetHandle()));
+    {
+        BoxAnswer ok(MerlaPrompt::kNoMinuteBoxId, kMbOk);
+        SendMessageW(dialog_->GetHandle(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(1, ok.answered);
+    }
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(dialog_->GetHandle()));
+}
+
 TEST_F(Editor, PickedFilesAreCopiedIntoTheNoteFolderBeforeTheyAreNamed) {
     const std::wstring outside = ExeDir() + L"picked\\";
     CreateDirectoryW(outside.c_str(), nullptr);
