@@ -28,9 +28,15 @@ bool SetEncryptPwd(const std::wstring& encrypted) {
     return SysConfig::WriteText(kKey, encrypted);
 }
 
+bool StoredPasswordIsValid(const std::wstring& stored) {
+    const std::wstring password = DecryptText(stored);
+    return !password.empty() && (AsciiLower(EncryptText(password)) == AsciiLower(stored) ||
+                                 EncryptTextOldForm(password) == stored);
+}
+
 std::string DisplayPasswordHash() {
     const std::wstring stored = GetEncryptPwd();
-    if (stored.empty())
+    if (stored.empty() || !StoredPasswordIsValid(stored))
         return {};
     return Md5Hex(AnsiBytes(DecryptText(stored)));
 }

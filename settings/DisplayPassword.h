@@ -8,8 +8,12 @@
 std::wstring GetEncryptPwd();
 // Writes the stored (already encrypted) value; false when the file could not be written.
 bool SetEncryptPwd(const std::wstring& encrypted);
-// 32 lowercase hex digits of the MD5 of the decrypted password; empty when none is set.
+// 32 lowercase hex digits of the MD5 of the decrypted password; empty when none is set or the
+// stored value is damaged (not a password this program stored), so that nothing new is locked
+// with a password nobody knows.
 std::string DisplayPasswordHash();
+// Whether a stored value gives back the password it was made from.
+bool StoredPasswordIsValid(const std::wstring& stored);
 
 // Trimmed of leading and trailing spaces, A to Z lowered code unit by code unit.
 std::wstring NormalizePassword(const std::wstring& typed);

@@ -20,6 +20,7 @@ constexpr wchar_t kEmptyNew[] = L"密码不能为空！";
 constexpr wchar_t kMismatch[] = L"两次输入密码不一致！";
 constexpr wchar_t kNotKeepable[] = L"密码中有无法保存的字符，请换一个密码！";
 constexpr wchar_t kEmptyStored[] = L"密码设置为空，错误！";
+constexpr wchar_t kDamagedStored[] = L"保存的显示密码已经损坏，请设置一个新的密码。";
 constexpr wchar_t kNotSaved[] = L"密码没有保存成功，请检查程序所在的文件夹是否可写。";
 
 } // namespace
@@ -104,7 +105,13 @@ bool StoreDisplayPassword(HWND parent, const std::wstring& password) {
 }
 
 bool SetDisplayPasswordFromDialog(HWND parent) {
-    MerlaAddPwd dialog(GetEncryptPwd());
+    std::wstring stored = GetEncryptPwd();
+    // A damaged value would ask for an old password nobody can type.
+    if (!stored.empty() && !StoredPasswordIsValid(stored)) {
+        TellPassword(parent, kDamagedStored);
+        stored.clear();
+    }
+    MerlaAddPwd dialog(stored);
     if (dialog.DoModal(0, parent) != IDOK)
         return false;
     return StoreDisplayPassword(parent, dialog.GetNewPassword());

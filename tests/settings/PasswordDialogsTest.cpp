@@ -206,6 +206,24 @@ TEST(DisplayPasswordDialogs, SetThroughTheDialogThenOpenedThroughTheCheck) {
     EXPECT_EQ(refusal, L"输入密码错误！");
     EXPECT_TRUE(open_after_wrong);
 
+    // A damaged stored value locks nothing new and is replaced without the old password.
+    ASSERT_TRUE(SetEncryptPwd(L"~not a stored password~"));
+    EXPECT_EQ(DisplayPasswordHash(), "");
+    bool asked_old = true;
+    RunSteps({[&] {
+        auto* d = OpenDialog<MerlaAddPwd>();
+        ASSERT_NE(d, nullptr);
+        asked_old = d->HasOldPassword();
+        Type(d->NewEdit(), L"secret");
+        Type(d->ConfirmEdit(), L"secret");
+        Click(*d->ButtonOf(kMbOk));
+    }});
+    EXPECT_TRUE(SetDisplayPasswordFromDialog(nullptr));
+    EXPECT_EQ(tells.told.empty() ? L"" : tells.told.front(), L"保存的显示密码已经损坏，请设置一个新的密码。");
+    tells.Take();
+    EXPECT_FALSE(asked_old);
+    EXPECT_EQ(DisplayPasswordHash(), hash);
+
     // Cancel changes nothing and opens nothing.
     const std::wstring stored = GetEncryptPwd();
     RunSteps({[&] { Click(*OpenDialog<MerlaAddPwd>()->ButtonOf(kMbCancel)); }});
