@@ -316,6 +316,9 @@ bool LRichEditNI::OnKillFocus(LWnd* new_focus) {
     HideCaret();
     ClosePictureFrame();
     KillTimer(handle_, kSaveTimer);
+    // A box left shows no selection, as any text box that lost the focus.
+    if (HasSelection())
+        SetCaretOffset(CaretOffset());
     if (KeptAfterEditing(IsEmptyBox() && !content_damaged_)) {
         Refresh();
         SaveAll();

@@ -176,6 +176,20 @@ TEST_F(RichItemTest, ABoxKeepsItsFilesWhileItHoldsTextAndGoesWithThemWhenLeftEmp
     EXPECT_TRUE(NoteRecord::ForNote(note->Folder(), note->Name()).LoadChildren().empty());
 }
 
+TEST_F(RichItemTest, ABoxLeftShowsNoSelection) {
+    auto note = OpenNote({}, kBoxNoteRect);
+    LRichEditNI* box = note->AddRichItem(POINT{10, 10});
+    ASSERT_NE(box, nullptr);
+    Type(*box, L"selected");
+    box->SelectAll();
+    ASSERT_TRUE(box->HasSelection());
+    box->OnKillFocus(note.get());
+    PumpMessages();
+    EXPECT_FALSE(box->IsEditing());
+    EXPECT_FALSE(box->HasSelection());
+    EXPECT_EQ(L"selected", box->GetText());
+}
+
 TEST_F(RichItemTest, TypingIsSavedAtTheEndOfTheSessionAndWhenTheNoteCloses) {
     auto note = OpenNote({}, kBoxNoteRect);
     const std::wstring folder = note->Folder();
