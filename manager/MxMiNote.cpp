@@ -4,6 +4,7 @@
 #include "manager/ExportRequest.h"
 #include "manager/MxMiItemMenu.h"
 #include "manager/MxMiMenuExport.h"
+#include "settings/DisplayPassword.h"
 
 #include <algorithm>
 
@@ -114,6 +115,7 @@ void MxMiNote::RunPageCommand(int command) {
 }
 
 void MxMiNote::Search(const std::wstring& text) {
+    search_.SetSearchProtected(DisplayPasswordEnteredThisRun());
     const SearchResult r = search_.SearchNotes(text, cards_.Filter(), rows_.Rows(), rows_.Selected());
     if (r.status == SearchResult::kEmptyText) {
         Tell(kMsgSearchEmpty);

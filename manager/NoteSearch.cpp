@@ -90,8 +90,15 @@ bool NoteSearch::Matches(const Candidate& candidate, int filter) {
     if ((filter == kFilterShown && hidden != 0) || (filter == kFilterHidden && hidden == 0))
         return false;
     for (const ChildItemRef& child : stored.LoadChildren()) {
-        if (child.identify == NoteKey::kRichEdit &&
-            RichTextContains(note_folder + std::to_wstring(child.id) + kRichContentSuffix))
+        if (child.identify != NoteKey::kRichEdit)
+            continue;
+        int masked = 0;
+        if (!search_protected_ &&
+            NoteRecord::ForChild(note_folder, child.id, NoteKey::kRichEdit)
+                .ReadInt(NoteKey::kEncryptShow, masked) &&
+            masked != 0)
+            continue;
+        if (RichTextContains(note_folder + std::to_wstring(child.id) + kRichContentSuffix))
             return true;
     }
     return false;

@@ -39,6 +39,10 @@ public:
     SearchResult SearchNotes(const std::wstring& text, int filter,
                              const std::vector<std::wstring>& group_rows, int current_row);
 
+    // Boxes shown masked are searched only when this is set: the display password was entered in
+    // this run. Otherwise a search could tell what a masked box holds.
+    void SetSearchProtected(bool on) { search_protected_ = on; }
+
     const std::wstring& LastText() const { return last_text_; }
     const std::wstring& LastHit() const { return last_hit_; }
 
@@ -56,6 +60,7 @@ private:
 
     std::wstring last_text_;
     std::wstring last_hit_;
+    bool search_protected_ = false;
 
     // Scratch of one search, kept so that buffers are reused from file to file.
     std::wstring needle_;

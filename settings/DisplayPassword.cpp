@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr wchar_t kKey[] = L"EncryptPwd";
@@ -26,6 +28,18 @@ std::wstring GetEncryptPwd() {
 
 bool SetEncryptPwd(const std::wstring& encrypted) {
     return SysConfig::WriteText(kKey, encrypted);
+}
+
+namespace {
+std::atomic<bool> g_entered{false};
+} // namespace
+
+bool DisplayPasswordEnteredThisRun() {
+    return g_entered.load();
+}
+
+void NoteDisplayPasswordEntered() {
+    g_entered = true;
 }
 
 bool StoredPasswordIsValid(const std::wstring& stored) {

@@ -12,6 +12,10 @@ bool SetEncryptPwd(const std::wstring& encrypted);
 // stored value is damaged (not a password this program stored), so that nothing new is locked
 // with a password nobody knows.
 std::string DisplayPasswordHash();
+// Whether the display password was entered rightly in this run of the program: only then may a
+// search look into protected text.
+bool DisplayPasswordEnteredThisRun();
+void NoteDisplayPasswordEntered();
 // Whether a stored value gives back the password it was made from.
 bool StoredPasswordIsValid(const std::wstring& stored);
 

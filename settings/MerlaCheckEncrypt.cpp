@@ -50,5 +50,8 @@ bool MerlaCheckEncrypt::AcceptEntry(const std::wstring& typed) {
 
 bool CheckDisplayPassword(HWND parent, const std::string& hash) {
     MerlaCheckEncrypt dialog(hash);
-    return dialog.DoModal(0, parent) == IDOK && dialog.IsMatched();
+    if (dialog.DoModal(0, parent) != IDOK || !dialog.IsMatched())
+        return false;
+    NoteDisplayPasswordEntered();
+    return true;
 }

@@ -157,3 +157,14 @@ TEST_F(SearchTest, RandomContentNeverCrashes) {
         EXPECT_TRUE(r.status == SearchResult::kNotFound || r.name == L"fuzz");
     }
 }
+
+TEST_F(SearchTest, AMaskedBoxIsSearchedOnlyOnceThePasswordWasEntered) {
+    MakeNote(NoteItemsDir(), L"masked", Rtf(L"hidden words"));
+    NoteRecord::ForChild(NoteFolder(L"masked"), kRichId, NoteKey::kRichEdit)
+        .WriteInt(NoteKey::kEncryptShow, 1);
+    MakeNote(NoteItemsDir(), L"open", Rtf(L"open words"));
+    EXPECT_EQ(L"-", Hit(L"hidden"));
+    EXPECT_EQ(L"open", Hit(L"words"));
+    search.SetSearchProtected(true);
+    EXPECT_EQ(L"masked", Hit(L"hidden"));
+}
