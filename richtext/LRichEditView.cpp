@@ -313,17 +313,15 @@ bool LRichEdit::Reflow() {
     rule.wrap = wrap_;
     if (handle_) {
         RECT wr = WindowRect();
-        RECT limit_rect = wr;
         HWND parent = GetParent(handle_);
-        if (parent && (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD)) {
+        if (parent && (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD))
             MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&wr), 2);
-            GetClientRect(parent, &limit_rect);
-        } else {
+        else
             OffsetRect(&wr, -wr.left, -wr.top);
-            limit_rect = wr;
-        }
         rule.origin = left_padding_ + TextIndent() + wr.left;
-        rule.limit = fixed_width_ ? wr.right : std::max(wr.right, limit_rect.right);
+        // Wrapped text stays inside the box's visible width, right padding kept: wrapping at the
+        // parent's edge cut the last glyphs off at a narrower box's edge.
+        rule.limit = fixed_width_ ? wr.right : wr.right - right_padding_;
     } else {
         rule.wrap = false;
     }

@@ -176,6 +176,21 @@ TEST_F(RichItemTest, ABoxKeepsItsFilesWhileItHoldsTextAndGoesWithThemWhenLeftEmp
     EXPECT_TRUE(NoteRecord::ForNote(note->Folder(), note->Name()).LoadChildren().empty());
 }
 
+TEST_F(RichItemTest, WrappedTextStaysInsideTheBoxWithoutAScrollBar) {
+    RichOptions().auto_change_line = 1;
+    auto note = OpenNote({}, NoteRect{200, 150, 440, 390}); // a new 240-pixel note
+    LRichEditNI* box = note->AddRichItem(POINT{76, 20});
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsWrap());
+    Type(*box, L"Hello world, meeting at 3pm");
+    PumpMessages();
+    const RECT r = box->WindowRect();
+    const int inside = (r.right - r.left) - 7 - 7; // both paddings
+    EXPECT_GT(box->Document().RowCount(), 1);
+    EXPECT_LE(box->ContentWidth(), inside);
+    EXPECT_LE(box->ContentWidth(), box->VisibleWidth());
+}
+
 TEST_F(RichItemTest, ABoxLeftShowsNoSelection) {
     auto note = OpenNote({}, kBoxNoteRect);
     LRichEditNI* box = note->AddRichItem(POINT{10, 10});
