@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 
 #include <algorithm>
 
@@ -120,6 +121,11 @@ int ReadScaleColorValue() {
 }
 
 } // namespace SysConfig
+
+void RemoveStaleSettingsTemporaries() {
+    for (const std::wstring& folder : {ExeDir(), NormalSetDir(), DataDir()})
+        RemoveStaleTemporaries(folder);
+}
 
 std::array<uint32_t, CustomColors::kCount>& CustomColors::Table() {
     static std::array<uint32_t, kCount> table{};

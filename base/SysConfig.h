@@ -44,6 +44,10 @@ bool WriteRowIconMaxPixel(int value);
 int ReadScaleColorValue();
 } // namespace SysConfig
 
+// At a start: deletes what interrupted writes left beside "sysconfig.xml", the window settings
+// files and "customcolor.xml".
+void RemoveStaleSettingsTemporaries();
+
 // The colour picker's custom colour table, kept in "customcolor.xml".
 class CustomColors {
 public:
