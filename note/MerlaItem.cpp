@@ -387,9 +387,11 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
     if (!box->CreateBox(0, handle_, RECT{at.x, at.y, at.x + width, at.y + height}))
         return nullptr;
     LRichEditNI* raw = box.get();
-    const NoteRecord child = raw->Record();
-    child.WriteRect(NoteRect{at.x, at.y, at.x + width, at.y + height});
-    child.WriteInt(NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0);
+    raw->Record().WriteValues({{NoteKey::kLeft, at.x},
+                               {NoteKey::kTop, at.y},
+                               {NoteKey::kRight, at.x + width},
+                               {NoteKey::kBottom, at.y + height},
+                               {NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0}});
     AdoptItem(std::move(box), NoteKey::kRichEdit);
     NoteRecord record = Record();
     record.AddChildItem(raw->GetId(), NoteKey::kRichEdit);
