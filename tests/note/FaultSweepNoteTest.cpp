@@ -218,8 +218,9 @@ struct NoteSweep : ::testing::Test {
     }
 
     // run acts on the open note (or editor); told answers whether the user was told of success.
+    // before: what the user did earlier on the open note, not swept.
     void Sweep(const std::wstring& name, std::function<bool()> run, bool silent, bool with_editor = false,
-               std::vector<std::wstring> free_files = {}) {
+               std::vector<std::wstring> free_files = {}, std::function<void()> before = {}) {
         SweepOperation op;
         op.name = name;
         op.free_files = std::move(free_files);
@@ -227,9 +228,11 @@ struct NoteSweep : ::testing::Test {
             LayOutNote();
             LayOutTemplate();
         };
-        op.prepare = [this, with_editor] {
+        op.prepare = [this, with_editor, before] {
             boxes = std::make_unique<BoxesAnswered>();
             note = OpenNote(kNote, kNoteRect);
+            if (before)
+                before();
             if (with_editor) {
                 editor = std::make_unique<MerlaPrompt>(note->Folder(), kNote);
                 editor->Create(MerlaPrompt::kId, L"", WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 0, 0,
@@ -297,6 +300,21 @@ TEST_F(NoteSweep, TypingInARichTextBoxSavedWhenLeftAndByTheTimer) {
             return false;
         },
         true);
+}
+
+TEST_F(NoteSweep, TypingInANewRichTextBox) {
+    LRichEditNI* box = nullptr;
+    Sweep(
+        L"rich text new box",
+        [this, &box] {
+            Type(*box, L"first words");
+            box->OnKillFocus(note.get());
+            return false;
+        },
+        true, false, {},
+        [this, &box] {
+            box = note->AddRichItem(POINT{20, 200});
+        });
 }
 
 TEST_F(NoteSweep, TypingInAPlainTextBox) {

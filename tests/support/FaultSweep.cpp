@@ -275,7 +275,8 @@ SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DW
                 problem(step, Narrow(path) + " cannot be read");
                 continue;
             }
-            if (!MatchesAny(path, bytes, before) && !MatchesAny(path, bytes, clean, op.stamped_names))
+            if (!MatchesAny(path, bytes, before, op.stamped_names) &&
+                !MatchesAny(path, bytes, clean, op.stamped_names))
                 problem(step, Narrow(path) + " holds neither its old nor its new content");
         }
         const std::set<std::wstring> notes = NotesIn(got);
