@@ -214,7 +214,7 @@ SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DW
             op.prepare();
     };
     auto run = [&](int step) {
-        Fs::FailAt(step, error);
+        Fs::FailAt(step, error, op.fault_once);
         const bool told = op.run();
         const bool reached = Fs::FaultReached();
         if (op.finish)

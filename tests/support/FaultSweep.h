@@ -42,6 +42,9 @@ struct SweepOperation {
     // Files outside the root the operation writes (full paths): removed before each setup, checked
     // like the root's files, and no temporary may stay beside them.
     std::vector<std::wstring> outside_files;
+    // Only the step's own call fails, as a file held for a moment would make it: what the
+    // operation cleans up after a failure must be gone then, wherever it wrote.
+    bool fault_once = false;
     // New files and folders are named after the time they were made: their names are compared
     // with a run without faults without their digits.
     bool stamped_names = false;
