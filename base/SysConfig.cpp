@@ -32,6 +32,8 @@ bool OpenSettingsFile(CXmlDoc& doc, const std::wstring& path, const std::wstring
     if (!doc.LoadForEdit(path))
         return false;
     doc.Rewind();
+    // A new root is written with the caller's change, in its one save: a file never holds the
+    // root alone.
     if (!doc.FindNext(root_name)) {
         doc.AddNext(root_name);
         if (id != 0) {
@@ -39,7 +41,6 @@ bool OpenSettingsFile(CXmlDoc& doc, const std::wstring& path, const std::wstring
             doc.SetChildInt(L"ID", id);
             doc.OutOf();
         }
-        doc.Save(path);
     }
     return true;
 }

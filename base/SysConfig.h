@@ -7,8 +7,9 @@
 
 class CXmlDoc;
 
-// Settings step of an object keeping its own file: loads (creating the file when missing), finds or
+// Settings step of an object keeping its own file: loads (a missing file starts empty), finds or
 // adds the root named root_name (with a first child "ID" when id is non-zero) and leaves it current.
+// Nothing is written until the caller saves.
 bool OpenSettingsFile(CXmlDoc& doc, const std::wstring& path, const std::wstring& root_name, int id);
 
 struct EditOptions {
