@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 
 #include <algorithm>
 
@@ -31,6 +32,8 @@ bool OpenSettingsFile(CXmlDoc& doc, const std::wstring& path, const std::wstring
     if (!doc.LoadForEdit(path))
         return false;
     doc.Rewind();
+    // A new root is written with the caller's change, in its one save: a file never holds the
+    // root alone.
     if (!doc.FindNext(root_name)) {
         doc.AddNext(root_name);
         if (id != 0) {
@@ -38,7 +41,6 @@ bool OpenSettingsFile(CXmlDoc& doc, const std::wstring& path, const std::wstring
             doc.SetChildInt(L"ID", id);
             doc.OutOf();
         }
-        doc.Save(path);
     }
     return true;
 }
@@ -120,6 +122,11 @@ int ReadScaleColorValue() {
 }
 
 } // namespace SysConfig
+
+void RemoveStaleSettingsTemporaries() {
+    for (const std::wstring& folder : {ExeDir(), NormalSetDir(), DataDir()})
+        RemoveStaleTemporaries(folder);
+}
 
 std::array<uint32_t, CustomColors::kCount>& CustomColors::Table() {
     static std::array<uint32_t, kCount> table{};

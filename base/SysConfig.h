@@ -7,8 +7,9 @@
 
 class CXmlDoc;
 
-// Settings step of an object keeping its own file: loads (creating the file when missing), finds or
+// Settings step of an object keeping its own file: loads (a missing file starts empty), finds or
 // adds the root named root_name (with a first child "ID" when id is non-zero) and leaves it current.
+// Nothing is written until the caller saves.
 bool OpenSettingsFile(CXmlDoc& doc, const std::wstring& path, const std::wstring& root_name, int id);
 
 struct EditOptions {
@@ -43,6 +44,10 @@ bool WriteRowIconMaxPixel(int value);
 // "dscalecolorvalue": written back as 245 when absent, clamped to 0..245 when read.
 int ReadScaleColorValue();
 } // namespace SysConfig
+
+// At a start: deletes what interrupted writes left beside "sysconfig.xml", the window settings
+// files and "customcolor.xml".
+void RemoveStaleSettingsTemporaries();
 
 // The colour picker's custom colour table, kept in "customcolor.xml".
 class CustomColors {

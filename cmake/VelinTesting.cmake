@@ -9,10 +9,14 @@ include(GoogleTest)
 set(VELIN_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run")
 
 # velin_add_gtest(<target> SOURCES ... LIBS ... [DEPENDS targets] [LOCALE <posix locale>] [TIMEOUT s]
-#                 [RESOURCE_LOCK name...] [ENVIRONMENT VAR=value...] [FIXTURES_REQUIRED name...])
+#                 [RESOURCE_LOCK name...] [ENVIRONMENT VAR=value...] [FIXTURES_REQUIRED name...]
+#                 [UNMANAGED_WINDOWS])
 # LOCALE picks Wine's code page: zh_CN.UTF-8 (936) by default, C.UTF-8 for 1252.
+# UNMANAGED_WINDOWS: no window manager runs under the tests, and Wine waits two seconds for one
+# whenever a window that was active once is hidden; a program that opens and closes hundreds of
+# windows has them left to Wine alone (a setting Wine reads when the program starts).
 function(velin_add_gtest target)
-  cmake_parse_arguments(arg "" "LOCALE;TIMEOUT" "SOURCES;LIBS;DEPENDS;RESOURCE_LOCK;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
+  cmake_parse_arguments(arg "UNMANAGED_WINDOWS" "LOCALE;TIMEOUT" "SOURCES;LIBS;DEPENDS;RESOURCE_LOCK;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
   # Every test runs with the checking heap (tests/support/LifetimeCheck.cpp).
   add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LifetimeCheck.cpp)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} velin_base gtest gtest_main)
@@ -33,6 +37,12 @@ function(velin_add_gtest target)
   endif()
   if(environment)
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  if(arg_UNMANAGED_WINDOWS)
+    add_test(NAME ${target}.WindowsLeftToWine COMMAND wine reg add
+      "HKCU\\Software\\Wine\\AppDefaults\\${target}.exe\\X11 Driver" /v Managed /t REG_SZ /d N /f)
+    set_tests_properties(${target}.WindowsLeftToWine PROPERTIES FIXTURES_SETUP ${target}_unmanaged)
+    list(APPEND arg_FIXTURES_REQUIRED ${target}_unmanaged)
   endif()
   if(arg_FIXTURES_REQUIRED)
     set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES_REQUIRED}")

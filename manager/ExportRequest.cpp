@@ -23,6 +23,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -42,6 +43,7 @@ constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr size_t kExtensionLength = 4;
 
 ExportAskFn g_ask = nullptr;
+std::atomic<DWORD> g_start_delay{ExportRequest::kStartDelayMs};
 
 int Ask(HWND owner, const std::wstring& text, int flags) {
     return g_ask ? g_ask(owner, text, flags) : ShowMessageBox(owner, text, flags);
@@ -105,6 +107,10 @@ std::wstring AskFolder(HWND owner) {
 
 void SetExportAskHook(ExportAskFn fn) {
     g_ask = fn;
+}
+
+void SetExportStartDelay(DWORD ms) {
+    g_start_delay = ms;
 }
 
 std::wstring WithExtension(std::wstring path, const std::wstring& extension) {
@@ -202,12 +208,16 @@ bool ExportRequest::Send(UINT message, WPARAM wp, LPARAM lp) {
 }
 
 void ExportRequest::Write(const std::wstring& path, const std::string& bytes) {
-    if (!bytes.empty() && WriteFileAtomic(path, bytes))
+    if (bytes.empty())
+        return;
+    if (WriteFileAtomic(path, bytes))
         ++files_written_;
+    else
+        write_failed_ = true;
 }
 
 void ExportRequest::Run() {
-    Sleep(kStartDelayMs);
+    Sleep(g_start_delay.load());
     const int n = static_cast<int>(names_.size());
     const int total = n + 2;
     std::string bytes;
@@ -367,7 +377,14 @@ ExportOutcome RunExportTo(HWND owner, int command, const std::wstring& group,
         return kExportNotStarted;
     if (started)
         *started = request;
-    return result == kMbOk ? kExportCompleted : kExportStopped;
+    if (result != kMbOk)
+        return kExportStopped;
+    // The thread wrote before it closed the dialog: a file it could not write is known by now.
+    if (request->WriteFailed()) {
+        Ask(owner, ExportRequest::kWriteFailedText, kMbOk);
+        return kExportFailed;
+    }
+    return kExportCompleted;
 }
 
 ExportOutcome RunExport(HWND owner, int command, const std::wstring& group,

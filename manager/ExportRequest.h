@@ -36,6 +36,7 @@ enum ExportOutcome : int {
     kExportDeclined,       // the user kept the existing file(s): nothing written
     kExportCompleted,      // the progress dialog closed with OK
     kExportStopped,        // the progress dialog was closed before the end
+    kExportFailed,         // a file could not be written (the user was told)
 };
 
 class ExportRequest {
@@ -44,6 +45,7 @@ public:
     // A GUI thread that answers nothing for this long is taken as gone.
     static constexpr UINT kAnswerTimeoutMs = 60000;
     static constexpr wchar_t kReplaceQuestion[] = L"目标文件已经存在，是否替换？";
+    static constexpr wchar_t kWriteFailedText[] = L"导出失败，有文件没有写入。";
 
     // folder: the base folder of the group's notes (ends with "\"). names in any order; they are
     // exported in ascending order. target: the file (rich or plain text) or the folder (pictures).
@@ -74,6 +76,8 @@ public:
     static bool Start(const std::shared_ptr<ExportRequest>& request);
     bool Finished() const;
     int FilesWritten() const { return files_written_.load(); }
+    // A file that was to be written could not be.
+    bool WriteFailed() const { return write_failed_.load(); }
 
 private:
     static DWORD WINAPI ThreadMain(void* param);
@@ -90,6 +94,7 @@ private:
     std::atomic<HWND> dialog_{nullptr};
     std::atomic<bool> cancel_{false};
     std::atomic<int> files_written_{0};
+    std::atomic<bool> write_failed_{false};
     std::mutex answer_lock_;
     std::string answer_bytes_;
     std::wstring answer_text_;
@@ -132,6 +137,9 @@ ExportOutcome RunExportTo(HWND owner, int command, const std::wstring& group,
 // from the end.
 std::wstring WithExtension(std::wstring path, const std::wstring& extension);
 
-// Test seam: the replace question answered without a window (the bit of the button pressed).
+// Test seam: the replace question and the failure notice answered without a window (the bit of the
+// button pressed).
 using ExportAskFn = int (*)(HWND owner, const std::wstring& text, int flags);
 void SetExportAskHook(ExportAskFn fn);
+// Test seam: the thread's wait before the first note (ExportRequest::kStartDelayMs unless set).
+void SetExportStartDelay(DWORD ms);

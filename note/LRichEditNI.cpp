@@ -329,25 +329,33 @@ bool LRichEditNI::OnKillFocus(LWnd* new_focus) {
 // ---------------------------------------------------------------------------------------------
 // Store
 
-bool LRichEditNI::SaveContent() {
+bool LRichEditNI::SaveContentFile(std::wstring& name) {
     if (content_damaged_ || !handle_)
         return false;
     if (!protected_)
         token_.clear();
-    const std::wstring name = std::to_wstring(GetId()) + kRtfSuffix;
-    if (!SaveRtf(folder_ + name, token_))
-        return false;
-    return Record().WriteText(NoteKey::kRtfText, name);
+    name = std::to_wstring(GetId()) + kRtfSuffix;
+    return SaveRtf(folder_ + name, token_);
+}
+
+bool LRichEditNI::SaveContent() {
+    std::wstring name;
+    return SaveContentFile(name) && Record().WriteText(NoteKey::kRtfText, name);
 }
 
 bool LRichEditNI::SaveAll() {
     if (!handle_)
         return false;
     modified_ = false;
-    const NoteRecord record = Record();
-    bool ok = record.WriteInt(NoteKey::kIsFixed, fixed_width_ ? 1 : 0);
-    ok = record.WriteInt(NoteKey::kAutoChangeLine, wrap_ ? 1 : 0) && ok;
-    return SaveContent() && ok;
+    // The content first, then one save of the record naming it: a failing disk leaves the record
+    // as it was or whole.
+    std::vector<RecordValue> values{{NoteKey::kIsFixed, fixed_width_ ? 1 : 0},
+                                    {NoteKey::kAutoChangeLine, wrap_ ? 1 : 0}};
+    std::wstring name;
+    const bool content = SaveContentFile(name);
+    if (content)
+        values.push_back({NoteKey::kRtfText, name});
+    return Record().WriteValues(values) && content;
 }
 
 void LRichEditNI::SaveRect() {

@@ -110,9 +110,11 @@ public:
     bool ContentIntact() const { return !content_damaged_; }
     std::wstring ContentPath();
 
-    // Writes "IsFixed", "AutoChangeLine" and the content (RTF, then "rtftext").
+    // Writes the content (RTF), then "IsFixed", "AutoChangeLine" and "rtftext" in one save.
     bool SaveAll();
     bool SaveContent();
+    // Writes the content file; name receives its name in the note folder.
+    bool SaveContentFile(std::wstring& name);
     // A picture file scaled to the longest side "richedit_image_max_pixel" inserted at the caret.
     bool InsertPictureFile(const std::wstring& path);
     // Command 30508..30516: the line gap of the rows from the caret's to the selection's other end.

@@ -387,9 +387,11 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
     if (!box->CreateBox(0, handle_, RECT{at.x, at.y, at.x + width, at.y + height}))
         return nullptr;
     LRichEditNI* raw = box.get();
-    const NoteRecord child = raw->Record();
-    child.WriteRect(NoteRect{at.x, at.y, at.x + width, at.y + height});
-    child.WriteInt(NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0);
+    raw->Record().WriteValues({{NoteKey::kLeft, at.x},
+                               {NoteKey::kTop, at.y},
+                               {NoteKey::kRight, at.x + width},
+                               {NoteKey::kBottom, at.y + height},
+                               {NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0}});
     AdoptItem(std::move(box), NoteKey::kRichEdit);
     NoteRecord record = Record();
     record.AddChildItem(raw->GetId(), NoteKey::kRichEdit);
@@ -574,11 +576,13 @@ bool MerlaItem::SetBackground(const std::wstring& file, bool delete_old) {
     const std::wstring folder = Folder();
     if (!FileExists(folder + file))
         return false;
-    if (delete_old && !bkimage_.empty() && bkimage_ != file)
-        Fs::Delete(folder + bkimage_);
     if (bkimage_ != file) {
+        // The old picture goes only once the record names the new one.
+        if (!Record().WriteText(NoteKey::kBkImage, file))
+            return false;
+        if (delete_old && !bkimage_.empty())
+            Fs::Delete(folder + bkimage_);
         bkimage_ = file;
-        Record().WriteText(NoteKey::kBkImage, file);
     }
     if (!gif_name_.empty() && gif_name_ != file) {
         gif_.RemovePicture(gif_name_);
@@ -634,6 +638,11 @@ bool MerlaItem::UseBackgroundFile(const std::wstring& path, const std::wstring& 
     if (!CopyPictureIn(handle_, path, target))
         return false;
     const bool ok = SetBackground(target_name, true);
+    if (bkimage_ != target_name) {
+        Fs::Delete(target);
+        TellPictureNotSaved(handle_);
+        return false;
+    }
     Redraw();
     Present();
     return ok;
@@ -772,8 +781,10 @@ bool MerlaItem::UseTemplate(const std::wstring& tpl_name, const std::wstring& tp
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         GetWindowRect(handle_, &saved_rect_);
     }
-    if (!applied.bkimage.empty())
+    if (!applied.bkimage.empty()) {
+        bkimage_ = applied.bkimage; // written with the size
         SetBackground(applied.bkimage, false);
+    }
     PresentAll();
     return true;
 }
@@ -858,9 +869,13 @@ LRESULT MerlaItem::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         } else if (!tpl_group.empty() && !FolderExists(GroupTplsDir() + tpl_group)) {
             tpl_group.clear(); // deleted since it was chosen
         }
-        if (SaveNoteAsTemplate(Folder(), name_, tpl_group, MakeUniqueStamp(0)))
+        bool failed = false;
+        if (SaveNoteAsTemplate(Folder(), name_, tpl_group, MakeUniqueStamp(0), &failed))
             ShowMessageBox(handle_, NoteNotice::kTemplateAddedText, kMbOk | kMbNoMoreShow,
                            NoteNotice::kTemplateAdded, NoteNotice::kTemplateNoticeWidth);
+        else if (failed)
+            ShowMessageBox(handle_, NoteNotice::kTemplateNotSavedText, kMbOk, 0,
+                           NoteNotice::kTemplateNoticeWidth);
         return 0;
     }
     switch (command) {

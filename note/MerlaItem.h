@@ -148,7 +148,8 @@ public:
     virtual void PresentAll();
     virtual void PaintBackground();
 
-    // Makes file (a name in the note folder) the background; false when it is missing or unreadable.
+    // Makes file (a name in the note folder) the background; false when it is missing or unreadable,
+    // or when the record could not name it (the old background stays then).
     bool SetBackground(const std::wstring& file, bool delete_old);
     // The open-file dialog, the copy into the note folder and the replace question.
     bool ChooseBackground();

@@ -155,15 +155,18 @@ bool MerlaItemEdit::Save() {
         return false;
     wchar_t size[kEmSizeChars];
     swprintf(size, kEmSizeChars, L"%0.1f", static_cast<double>(FontEmSize()));
-    bool ok = RecordRect();
-    const NoteRecord record = Record();
-    ok = record.WriteText(NoteKey::kText, Text()) && ok;
-    ok = record.WriteText(NoteKey::kFontFamily, FontFamily()) && ok;
-    ok = record.WriteText(NoteKey::kFontEmSize, size) && ok;
-    ok = record.WriteInt(NoteKey::kFontStyle, FontStyle()) && ok;
-    ok = record.WriteInt(NoteKey::kFontUnit, FontUnit()) && ok;
-    ok = record.WriteInt(NoteKey::kColor, static_cast<int>(Color())) && ok;
-    return ok;
+    const RECT r = RectOnNote();
+    // One save: a failing disk never leaves the new text with the old font.
+    return Record().WriteValues({{NoteKey::kLeft, static_cast<int>(r.left)},
+                                 {NoteKey::kTop, static_cast<int>(r.top)},
+                                 {NoteKey::kRight, static_cast<int>(r.right)},
+                                 {NoteKey::kBottom, static_cast<int>(r.bottom)},
+                                 {NoteKey::kText, Text()},
+                                 {NoteKey::kFontFamily, FontFamily()},
+                                 {NoteKey::kFontEmSize, size},
+                                 {NoteKey::kFontStyle, FontStyle()},
+                                 {NoteKey::kFontUnit, FontUnit()},
+                                 {NoteKey::kColor, static_cast<int>(Color())}});
 }
 
 void MerlaItemEdit::SaveRect() {

@@ -59,10 +59,10 @@ void MerlaItemImage::LoadPicture() {
 }
 
 bool MerlaItemImage::SetImage(const std::wstring& image) {
-    if (!IsPlainFileName(image))
+    // Shown only once the record names it: a picture the next start would not find is no change.
+    if (!IsPlainFileName(image) || !Record().WriteText(NoteKey::kImage, image))
         return false;
     image_ = image;
-    Record().WriteText(NoteKey::kImage, image_);
     LoadPicture();
     if (Redraw())
         Present();
@@ -120,7 +120,13 @@ bool MerlaItemImage::UsePictureFile(const std::wstring& path) {
     // The old picture stays until the copy is in place.
     if (!CopyPictureIn(GetParent(handle_), path, folder_ + name))
         return false;
-    return SetImage(name);
+    const bool shown = SetImage(name);
+    if (image_ == name)
+        return shown;
+    // The record still names the old picture: the copy goes again.
+    Fs::Delete(folder_ + name);
+    TellPictureNotSaved(GetParent(handle_));
+    return false;
 }
 
 void MerlaItemImage::RemoveMe() {

@@ -1,6 +1,6 @@
 #include "note/PictureChoice.h"
 
-#include "base/fs/FileSystem.h"
+#include "base/xml/FileBytes.h"
 
 #include "toolkit/FileDialogs.h"
 #include "toolkit/MerlaMessageBox.h"
@@ -10,6 +10,7 @@ constexpr wchar_t kPictureFilter[] = L"png gif jpg bmp 格式文件\0*.PNG;*.gif
 constexpr wchar_t kPictureDialogTitle[] = L"选择一个图像文件";
 constexpr wchar_t kReplaceQuestion[] = L"存在同名文件，是否替换？";
 constexpr wchar_t kCopyFailed[] = L"图片复制失败，图片没有更换。";
+constexpr wchar_t kNotSaved[] = L"图片无法保存，图片没有更换。";
 } // namespace
 
 bool AskPictureFile(HWND owner, std::wstring& path) {
@@ -20,8 +21,12 @@ bool CopyPictureIn(HWND owner, const std::wstring& path, const std::wstring& tar
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
         ShowMessageBox(owner, kReplaceQuestion, kMbYes | kMbNo) != kMbYes)
         return false;
-    if (Fs::Copy(path, target, true))
+    if (CopyFileAtomic(path, target))
         return true;
     ShowMessageBox(owner, kCopyFailed, kMbOk, kPictureCopyFailedBoxId);
     return false;
+}
+
+void TellPictureNotSaved(HWND owner) {
+    ShowMessageBox(owner, kNotSaved, kMbOk, kPictureCopyFailedBoxId);
 }

@@ -317,11 +317,14 @@ bool CPromptFile::Clear() {
     PromptActions actions;
     ReadActions(actions);
     std::lock_guard guard(WriteLock());
+    // The file goes first: a reminder is never left naming copies that are gone.
+    if (!Fs::Delete(path_) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
     if (IsGifCopyName(actions.gif))
         Fs::Delete(folder_ + actions.gif);
     if (actions.has_music && IsMusicName(actions.music.name))
         Fs::Delete(folder_ + actions.music.name);
-    return Fs::Delete(path_) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    return true;
 }
 
 bool CPromptFile::AddGroup(std::wstring_view identity, std::wstring_view created) {

@@ -84,6 +84,19 @@ bool NoteRecord::WriteRect(const NoteRect& rect) const {
            doc.SetChildInt(NoteKey::kBottom, rect.bottom) && doc.Save(path_);
 }
 
+bool NoteRecord::WriteValues(const std::vector<RecordValue>& values) const {
+    CXmlDoc doc;
+    if (!OpenForWrite(doc, path_, root_, id_))
+        return false;
+    for (const RecordValue& value : values) {
+        // Each key is looked up from the first one, as a write of its own would.
+        doc.Rewind();
+        if (!doc.SetChildText(value.key, value.text))
+            return false;
+    }
+    return doc.Save(path_);
+}
+
 bool NoteRecord::Exists() const {
     CXmlDoc doc;
     return OpenForRead(doc, path_, root_);

@@ -79,6 +79,15 @@ struct NoteRect {
     int Height() const { return bottom - top; }
 };
 
+// One key of a record with its text, or a number as WriteInt writes it.
+struct RecordValue {
+    RecordValue(std::wstring_view k, std::wstring_view t) : key(k), text(t) {}
+    RecordValue(std::wstring_view k, const wchar_t* t) : key(k), text(t) {}
+    RecordValue(std::wstring_view k, int v) : key(k), text(std::to_wstring(v)) {}
+    std::wstring_view key;
+    std::wstring text;
+};
+
 struct ChildItemRef {
     int id = 0;
     std::wstring identify; // one of the three child classes
@@ -110,6 +119,8 @@ public:
     bool WriteText(std::wstring_view key, std::wstring_view text) const;
     // "left", "top", "right", "bottom" together, in that order.
     bool WriteRect(const NoteRect& rect) const;
+    // Several keys in one save, so that the record holds all of them or none.
+    bool WriteValues(const std::vector<RecordValue>& values) const;
 
     // Reads never create the file; false when the file, its root or the key is missing.
     bool Exists() const;

@@ -8,6 +8,7 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
+#include "base/SysConfig.h"
 #include "base/xml/CXmlDoc.h"
 #include "base/xml/FileBytes.h"
 #include "base/xml/FileHandle.h"
@@ -134,6 +135,15 @@ std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstr
         bases.push_back(groups + group + L"\\");
     bases.push_back(NoteItemsDir());
 
+    if (starting) {
+        RemoveStaleSettingsTemporaries();
+        std::vector<std::wstring> template_bases{TplsDir()};
+        for (const std::wstring& group : ListSubFolders(GroupTplsDir()))
+            template_bases.push_back(GroupTplsDir() + group + L"\\");
+        for (const std::wstring& base : template_bases)
+            for (const std::wstring& name : ListSubFolders(base))
+                RemoveStaleTemporaries(base + name + L"\\");
+    }
     std::vector<StoredNote> notes;
     std::set<std::wstring> listed;
     for (const std::wstring& base : bases) {

@@ -78,7 +78,7 @@ std::vector<NoteSummary> LoadSummaryList(const std::wstring& folder, const wchar
 // The notes to open: every group's notes, then the default group's. Folders without their record
 // are deleted; hidden notes and those is_open names are left out. `stored_ids`, when given, gets the
 // stored id of every note read, hidden ones too. At a start (`starting`) what interrupted writes
-// left in the note folders goes too.
+// left in the note and template folders and beside the settings files goes too.
 std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstring&)>& is_open,
                                         std::vector<int>* stored_ids = nullptr, bool starting = false);
 // Copies a note folder (from, to: with trailing "\") and deletes the source only when every file

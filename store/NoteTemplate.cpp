@@ -10,10 +10,12 @@
 
 namespace {
 
-// Copies a picture unless the target already has a file of that name.
-void CopyKeepingExisting(const std::wstring& from, const std::wstring& to) {
-    if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES)
-        Fs::Copy(from, to, false);
+// Copies a picture unless the target already has a file of that name; false when it is not there
+// afterwards.
+bool CopyKeepingExisting(const std::wstring& from, const std::wstring& to) {
+    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    return Fs::Copy(from, to, false) || GetLastError() == ERROR_FILE_EXISTS;
 }
 
 } // namespace
@@ -49,18 +51,29 @@ bool WriteTemplateFile(const std::wstring& path, const TemplateFields& fields) {
 }
 
 bool SaveNoteAsTemplate(const std::wstring& note_folder, const std::wstring& note_name,
-                        const std::wstring& group, const std::wstring& tpl_name) {
+                        const std::wstring& group, const std::wstring& tpl_name, bool* write_failed) {
+    if (write_failed)
+        *write_failed = false;
     const NoteRecord note = NoteRecord::ForNote(note_folder, note_name);
     NoteRect rect;
     std::wstring bkimage;
     if (!note.ReadRect(rect) || !note.ReadText(NoteKey::kBkImage, bkimage))
         return false;
+    const bool default_group = group.empty() || group == SystemGroupName;
+    const bool existed =
+        FolderExists((default_group ? TplsDir() : GroupTplsDir() + group + L"\\") + tpl_name);
     const std::wstring folder = TemplateFolderFor(group, tpl_name);
-    if (folder.empty())
+    // A template without its picture would show grey: both arrive, or a new template goes again.
+    if (folder.empty() ||
+        (IsPlainFileName(bkimage) && !CopyKeepingExisting(note_folder + bkimage, folder + bkimage)) ||
+        !WriteTemplateFile(folder + tpl_name + L".xml", {false, {}, rect, bkimage, group})) {
+        if (!existed && !folder.empty())
+            DeleteTree(folder);
+        if (write_failed)
+            *write_failed = true;
         return false;
-    if (IsPlainFileName(bkimage))
-        CopyKeepingExisting(note_folder + bkimage, folder + bkimage);
-    return WriteTemplateFile(folder + tpl_name + L".xml", {false, {}, rect, bkimage, group});
+    }
+    return true;
 }
 
 bool ApplyTemplate(const std::wstring& tpl_folder, const std::wstring& tpl_name,
@@ -71,17 +84,33 @@ bool ApplyTemplate(const std::wstring& tpl_folder, const std::wstring& tpl_name,
     if (!tpl.Exists())
         return false;
     const NoteRecord note = NoteRecord::ForNote(note_folder, note_name, note_id);
-    NoteRect size;
-    if (tpl.ReadRect(size)) {
-        out.rect = {current.left, current.top, current.left + size.Width(), current.top + size.Height()};
-        out.resized = note.WriteRect(out.rect);
+    // The picture is in place first, and the size and picture are written in one save: a failing
+    // disk leaves the note as it was, never half made over.
+    std::vector<RecordValue> values;
+    NoteRect size, rect;
+    const bool sized = tpl.ReadRect(size);
+    if (sized) {
+        rect = {current.left, current.top, current.left + size.Width(), current.top + size.Height()};
+        values.insert(values.end(), {{NoteKey::kLeft, rect.left},
+                                     {NoteKey::kTop, rect.top},
+                                     {NoteKey::kRight, rect.right},
+                                     {NoteKey::kBottom, rect.bottom}});
     }
     std::wstring bkimage;
     if (tpl.ReadText(NoteKey::kBkImage, bkimage) && IsPlainFileName(bkimage)) {
-        CopyKeepingExisting(tpl_folder + bkimage, note_folder + bkimage);
-        if (note.WriteText(NoteKey::kBkImage, bkimage))
-            out.bkimage = bkimage;
+        if (!CopyKeepingExisting(tpl_folder + bkimage, note_folder + bkimage))
+            return false;
+        values.push_back({NoteKey::kBkImage, bkimage});
+    } else {
+        bkimage.clear();
     }
+    if (values.empty())
+        return true;
+    if (!note.WriteValues(values))
+        return false;
+    out.resized = sized;
+    out.rect = rect;
+    out.bkimage = bkimage;
     return true;
 }
 

@@ -32,9 +32,11 @@ bool WriteTemplateFile(const std::wstring& path, const TemplateFields& fields);
 
 // Saves the note's "left", "top", "right", "bottom" and "bkimage" as template tpl_name of group,
 // copying the picture into the template folder (an existing file there is kept). All five keys
-// must be present in the note record, or nothing is written.
+// must be present in the note record, or nothing is written. write_failed, when given, tells a
+// failed copy or write (a new template's folder goes again then) from a note that had nothing to save.
 bool SaveNoteAsTemplate(const std::wstring& note_folder, const std::wstring& note_name,
-                        const std::wstring& group, const std::wstring& tpl_name);
+                        const std::wstring& group, const std::wstring& tpl_name,
+                        bool* write_failed = nullptr);
 
 // Copies every template folder under shipped (ending with a backslash) into TplsDir, keeping any
 // template of the same name; false when one did not arrive whole.

@@ -75,12 +75,38 @@ bool ReadFileBytes(const std::wstring& path, std::string& out, bool* missing) {
     return true;
 }
 
-bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
-    // A name of its own for every save: two threads (the reminder thread and the window thread) or
-    // two processes may save one file at once.
+namespace {
+
+// A name of its own for every save: two threads (the reminder thread and the window thread) or
+// two processes may save one file at once.
+std::wstring TempBeside(const std::wstring& path) {
     static std::atomic<unsigned> saves{0};
-    const std::wstring temp = path + kTempMark + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                              std::to_wstring(saves.fetch_add(1, std::memory_order_relaxed));
+    return path + kTempMark + std::to_wstring(GetCurrentProcessId()) + L"_" +
+           std::to_wstring(saves.fetch_add(1, std::memory_order_relaxed));
+}
+
+// Puts the finished temporary in the file's place, or deletes it.
+bool ReplaceWith(const std::wstring& temp, const std::wstring& path) {
+    // A reader holding the file for a moment (another thread loading it) keeps it from being
+    // replaced: try again briefly before giving up.
+    for (int attempt = 1;; ++attempt) {
+        if (Fs::Move(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= kReplaceAttempts)
+            break;
+        Sleep(kReplaceRetryMs);
+    }
+    const DWORD error = GetLastError();
+    Fs::Delete(temp);
+    SetLastError(error);
+    return false;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
+    const std::wstring temp = TempBeside(path);
     const WritingTemp writing(temp);
     {
         FileHandle f(Fs::CreateForWrite(temp, GENERIC_WRITE, 0, CREATE_ALWAYS));
@@ -95,23 +121,26 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
             done += wrote;
         }
         if (!ok || !Fs::Flush(f.get())) {
+            const DWORD error = GetLastError();
             f.reset();
             Fs::Delete(temp);
+            SetLastError(error);
             return false;
         }
     }
-    // A reader holding the file for a moment (another thread loading it) keeps it from being
-    // replaced: try again briefly before giving up.
-    for (int attempt = 1;; ++attempt) {
-        if (Fs::Move(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
+    return ReplaceWith(temp, path);
+}
+
+bool CopyFileAtomic(const std::wstring& from, const std::wstring& to) {
+    const std::wstring temp = TempBeside(to);
+    const WritingTemp writing(temp);
+    if (!Fs::Copy(from, temp, true)) {
         const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= kReplaceAttempts)
-            break;
-        Sleep(kReplaceRetryMs);
+        Fs::Delete(temp);
+        SetLastError(error);
+        return false;
     }
-    Fs::Delete(temp);
-    return false;
+    return ReplaceWith(temp, to);
 }
 
 void RemoveStaleTemporaries(const std::wstring& folder) {

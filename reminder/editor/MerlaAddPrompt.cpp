@@ -1,6 +1,7 @@
 #include "reminder/editor/MerlaAddPrompt.h"
 
 #include "base/fs/FileSystem.h"
+#include "base/xml/FileBytes.h"
 
 #include "base/UniqueStamp.h"
 #include "reminder/CDateTime.h"
@@ -57,8 +58,9 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 }
 
 // A copy into the note folder; the chosen file may already be that copy.
+// A music of the same name is replaced whole or not at all.
 bool CopyInto(const std::wstring& source, const std::wstring& target) {
-    return SamePath(source, target) || Fs::Copy(source, target, true);
+    return SamePath(source, target) || CopyFileAtomic(source, target);
 }
 
 bool FindGroup(const std::wstring& folder, const std::wstring& identity, PromptGroup& out) {

@@ -64,13 +64,31 @@ std::wstring NoteKey(const std::wstring& path) {
     return path.substr(before == std::wstring::npos ? 0 : before + 1);
 }
 
-bool MatchesAny(const std::wstring& path, const std::string& bytes, const FolderSnapshot& snapshot) {
+std::wstring PathWithoutDigits(const std::wstring& path) {
+    std::wstring out;
+    for (wchar_t c : path) {
+        if (c >= L'0' && c <= L'9') {
+            if (out.empty() || out.back() != L'#')
+                out += L'#';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// stamped: names may differ in their digits (made from the time).
+bool MatchesAny(const std::wstring& path, const std::string& bytes, const FolderSnapshot& snapshot,
+                bool stamped = false) {
     const auto same_place = snapshot.find(path);
     if (same_place != snapshot.end() && SameContent(path, bytes, same_place->second))
         return true;
-    const std::wstring key = NoteKey(path);
+    auto name = [stamped](const std::wstring& p) {
+        return stamped ? PathWithoutDigits(NoteKey(p)) : NoteKey(p);
+    };
+    const std::wstring key = name(path);
     for (const auto& [other, content] : snapshot) {
-        if (other.back() != L'\\' && NoteKey(other) == key && SameContent(path, bytes, content))
+        if (other.back() != L'\\' && name(other) == key && SameContent(path, bytes, content))
             return true;
     }
     return false;
@@ -118,6 +136,68 @@ FolderSnapshot TakeSnapshot(const std::wstring& root) {
     return out;
 }
 
+namespace {
+
+std::wstring FolderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// What was left beside a file outside the root: its own temporaries ("name.~tmp...").
+std::vector<std::wstring> LeftBeside(const std::wstring& path) {
+    std::vector<std::wstring> left;
+    const std::wstring folder = FolderOf(path), file = path.substr(folder.size());
+    for (const std::wstring& name : ListEntries(folder)) {
+        if (name.rfind(file + L".~", 0) == 0)
+            left.push_back(folder + name);
+    }
+    return left;
+}
+
+FolderSnapshot TakeState(const std::wstring& root, const SweepOperation& op) {
+    FolderSnapshot out = TakeSnapshot(root);
+    for (const std::wstring& path : op.outside_files) {
+        std::string bytes;
+        bool missing = false;
+        if (ReadFileBytes(path, bytes, &missing))
+            out[path] = bytes;
+        else if (!missing)
+            out[path] = "\x01unreadable";
+        for (const std::wstring& left : LeftBeside(path))
+            out[left] = {};
+    }
+    return out;
+}
+
+// The same files with the same content (free files with any); stamped names without their digits.
+bool SameState(const FolderSnapshot& a, const FolderSnapshot& b, const SweepOperation& op) {
+    auto listed = [&op](const FolderSnapshot& snapshot) {
+        std::vector<std::pair<std::wstring, const std::string*>> out;
+        for (const auto& [path, bytes] : snapshot)
+            if (!IsFree(path, op.free_files))
+                out.emplace_back(op.stamped_names ? PathWithoutDigits(path) : path, &bytes);
+        std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        return out;
+    };
+    const auto x = listed(a), y = listed(b);
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i].first != y[i].first || !SameContent(x[i].first, *x[i].second, *y[i].second))
+            return false;
+    }
+    return true;
+}
+
+void ClearOutside(const SweepOperation& op) {
+    for (const std::wstring& path : op.outside_files) {
+        DeleteFileW(path.c_str());
+        for (const std::wstring& left : LeftBeside(path))
+            DeleteFileW(left.c_str());
+    }
+}
+
+} // namespace
+
 SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DWORD error, int max_steps) {
     SweepReport report;
     auto problem = [&](int step, const std::string& what) {
@@ -128,43 +208,62 @@ SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DW
         Fs::ClearFaults();
         DeleteTree(root);
         EnsureFolder(root);
+        ClearOutside(op);
         op.setup();
+        if (op.prepare)
+            op.prepare();
+    };
+    auto run = [&](int step) {
+        Fs::FailAt(step, error, op.fault_once);
+        const bool told = op.run();
+        const bool reached = Fs::FaultReached();
+        if (op.finish)
+            op.finish();
+        Fs::ClearFaults();
+        return std::make_pair(told, reached);
     };
 
     fresh();
     const std::vector<std::wstring> opened_before = op.restart ? op.restart() : std::vector<std::wstring>{};
-    const FolderSnapshot before = TakeSnapshot(root);
+    const FolderSnapshot before = TakeState(root, op);
     std::vector<std::wstring> must_stay;
     if (op.notes_that_must_stay)
         must_stay = op.notes_that_must_stay();
     else
         for (const std::wstring& n : NotesIn(before))
             must_stay.push_back(n);
-    if (!op.run() && !op.silent)
+    Fs::ClearFaults();
+    const bool clean_told = op.run();
+    const int steps = Fs::ChangingCalls();
+    if (op.finish)
+        op.finish();
+    if (!clean_told && !op.silent)
         problem(0, "the operation fails without any fault");
     const std::vector<std::wstring> opened_clean = op.restart ? op.restart() : std::vector<std::wstring>{};
-    const FolderSnapshot clean = TakeSnapshot(root);
+    const FolderSnapshot clean = TakeState(root, op);
+    if (op.check)
+        for (const std::string& line : op.check())
+            problem(0, line);
     // Opened at a start before and after a run without faults: it must open after any run.
     std::vector<std::wstring> must_open;
     for (const std::wstring& name : opened_before) {
         if (std::find(opened_clean.begin(), opened_clean.end(), name) != opened_clean.end())
             must_open.push_back(name);
     }
-    const int steps = Fs::ChangingCalls();
 
     for (int step = 1; step <= max_steps; ++step) {
         fresh();
-        Fs::FailAt(step, error);
-        const bool told_success = op.run();
-        const bool reached = Fs::FaultReached();
-        Fs::ClearFaults();
+        const auto [told_success, reached] = run(step);
         if (!reached)
             break;
         ++report.runs;
         std::vector<std::wstring> opened;
         if (op.restart)
             opened = op.restart();
-        const FolderSnapshot got = TakeSnapshot(root);
+        const FolderSnapshot got = TakeState(root, op);
+        if (op.check)
+            for (const std::string& line : op.check())
+                problem(step, line);
         for (const auto& [path, bytes] : got) {
             if (path.back() == L'\\' || IsFree(path, op.free_files) || IsRetired(path))
                 continue;
@@ -176,7 +275,8 @@ SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DW
                 problem(step, Narrow(path) + " cannot be read");
                 continue;
             }
-            if (!MatchesAny(path, bytes, before) && !MatchesAny(path, bytes, clean))
+            if (!MatchesAny(path, bytes, before, op.stamped_names) &&
+                !MatchesAny(path, bytes, clean, op.stamped_names))
                 problem(step, Narrow(path) + " holds neither its old nor its new content");
         }
         const std::set<std::wstring> notes = NotesIn(got);
@@ -188,14 +288,8 @@ SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DW
             if (std::find(opened.begin(), opened.end(), name) == opened.end())
                 problem(step, "note " + Narrow(name) + " does not open at the next start");
         }
-        if (told_success && !op.silent) {
-            bool same = got.size() == clean.size();
-            for (auto a = got.begin(), b = clean.begin(); same && a != got.end(); ++a, ++b)
-                same = a->first == b->first &&
-                       (IsFree(a->first, op.free_files) || SameContent(a->first, a->second, b->second));
-            if (!same)
-                problem(step, "told success but the data differs from a run without faults");
-        }
+        if (told_success && !op.silent && !SameState(got, clean, op))
+            problem(step, "told success but the data differs from a run without faults");
     }
     if (report.runs == 0 && steps > 0)
         problem(0, "no fault was reached");

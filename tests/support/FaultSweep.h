@@ -18,18 +18,36 @@ struct SweepOperation {
     std::wstring name;
     // Lays out the data folder anew (after the sweep cleared it).
     std::function<void()> setup;
+    // What is on the screen before the user starts (an open note, a dialog), made after the setup
+    // and before the fault is set.
+    std::function<void()> prepare;
     // The operation as the user starts it: true when it told the user it succeeded.
     std::function<bool()> run;
+    // Closes what prepare opened, right after the run while the disk still fails.
+    std::function<void()> finish;
     // It tells nothing either way (a failed save is silent): its answer is not checked.
     bool silent = false;
     // What the next start does with the data folder (its clean-up and listing); answers the names
     // of the notes it would open.
     std::function<std::vector<std::wstring>()> restart;
+    // What the next start would find broken (a record naming a file that is not there), one line a
+    // problem; run after restart.
+    std::function<std::vector<std::string>()> check;
     // Names of the notes the user can see before the operation; each must still be somewhere
     // afterwards. Empty: every note record found before.
     std::function<std::vector<std::wstring>()> notes_that_must_stay;
-    // Files that may hold anything afterwards (relative paths; a trailing "*" matches a prefix).
+    // Files that may hold anything afterwards, or be there or not (relative paths; a trailing "*"
+    // matches a prefix).
     std::vector<std::wstring> free_files;
+    // Files outside the root the operation writes (full paths): removed before each setup, checked
+    // like the root's files, and no temporary may stay beside them.
+    std::vector<std::wstring> outside_files;
+    // Only the step's own call fails, as a file held for a moment would make it: what the
+    // operation cleans up after a failure must be gone then, wherever it wrote.
+    bool fault_once = false;
+    // New files and folders are named after the time they were made: their names are compared
+    // with a run without faults without their digits.
+    bool stamped_names = false;
 };
 
 struct SweepReport {
