@@ -17,6 +17,7 @@
 #include "note/MerlaMenuNote.h"
 #include "note/MerlaItem.h"
 #include "reminder/ReminderScheduler.h"
+#include "settings/LocalBackup.h"
 #include "base/xml/CXmlDoc.h"
 #include "base/xml/FileBytes.h"
 #include "store/DataMerge.h"
@@ -132,6 +133,7 @@ bool MerlaMain::OnCreate() {
     ResolveDataFolder(
         [this](const std::wstring& text, int buttons) { return ShowMessageBox(handle_, text, buttons); });
     data_settled_ = true;
+    RemoveStaleScratchFolders();
     AddTrayIcon();
     // The folder tree exists from the first start on; a fresh one gets the shipped templates, so
     // that the first note is not grey.

@@ -283,6 +283,29 @@ std::wstring MakeScratchFolder(int tag) {
     return Fs::CreateFolder(folder) ? folder : std::wstring();
 }
 
+namespace {
+
+// "YYYYMMDDhhmmssmmm_NN", as MakeUniqueStamp makes it.
+bool IsStampName(const std::wstring& name) {
+    constexpr size_t kDigits = 17, kLength = kDigits + 3;
+    if (name.size() != kLength || name[kDigits] != L'_')
+        return false;
+    for (size_t i = 0; i < kLength; ++i) {
+        if (i != kDigits && (name[i] < L'0' || name[i] > L'9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RemoveStaleScratchFolders() {
+    for (const std::wstring& name : ListEntries(ExeDir())) {
+        if (IsStampName(name) && FolderExists(ExeDir() + name))
+            DeleteTree(ExeDir() + name + L"\\");
+    }
+}
+
 std::wstring WithZipExtension(const std::wstring& path) {
     if (path.size() < kExtensionTail || path[path.size() - kExtensionTail] != L'.')
         return path + L".zip";

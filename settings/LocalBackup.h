@@ -21,6 +21,9 @@ enum class RestoreResult { kMerged, kCancelled, kFailed };
 // A fresh folder ExeDir + stamp(tag) + "\", created; while the name is taken, waits and tries again
 // with tag, tag + 1, ... Empty when no folder could be made.
 std::wstring MakeScratchFolder(int tag);
+// At a start: the scratch folders beside the program that an interrupted backup or restore could
+// not remove (named as MakeScratchFolder names them) are removed.
+void RemoveStaleScratchFolders();
 // The chosen save path with ".zip" appended unless its fourth character from the end is ".".
 std::wstring WithZipExtension(const std::wstring& path);
 

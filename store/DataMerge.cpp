@@ -17,7 +17,8 @@
 namespace {
 
 constexpr DWORD kCopyBlock = 64 * 1024;
-constexpr wchar_t kPartTag[] = L".~merge";
+// Marked as the torn-free writes mark theirs, so that a start removes what an interruption left.
+constexpr wchar_t kPartTag[] = L".~tmpmerge";
 
 // What the merge may still write before it behaves as on a full disk; UINT64_MAX when unlimited.
 std::atomic<uint64_t> g_simulated_free{UINT64_MAX};

@@ -146,6 +146,8 @@ std::vector<StoredNote> ListNotesToOpen(const std::function<bool(const std::wstr
     }
     std::vector<StoredNote> notes;
     std::set<std::wstring> listed;
+    if (starting)
+        RemoveStaleTemporaries(DataDir());
     for (const std::wstring& base : bases) {
         for (const std::wstring& name : ListSubFolders(base)) {
             if (starting)

@@ -234,7 +234,7 @@ struct NoteSweep : ::testing::Test {
             if (before)
                 before();
             if (with_editor) {
-                editor = std::make_unique<MerlaPrompt>(note->Folder(), kNote);
+                editor = std::make_unique<MerlaPrompt>(note->Folder());
                 editor->Create(MerlaPrompt::kId, L"", WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 0, 0,
                                editor->WindowWidth(), editor->WindowHeight(), nullptr);
             }
