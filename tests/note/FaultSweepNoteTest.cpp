@@ -348,6 +348,18 @@ TEST_F(NoteSweep, AnImageItemsPictureAndTheBackgroundChanged) {
           {std::wstring(DataFolder::kNoteItems) + kNote + L"\\bkimage_1_red.png"});
 }
 
+TEST_F(NoteSweep, AnImageItemRemoved) {
+    Sweep(
+        L"image removed",
+        [this] {
+            if (auto* item = Item<MerlaItemImage>(kImageId))
+                SendMessageW(item->GetHandle(), LNotify::kCommand, MerlaItemImageMenu::kDeleteCommand, 0);
+            PumpMessages();
+            return false;
+        },
+        true);
+}
+
 TEST_F(NoteSweep, SavingAsTemplateAndApplyingOne) {
     Sweep(
         L"save as template",
