@@ -393,9 +393,7 @@ LRichEditNI* MerlaItem::AddRichItem(POINT at) {
                                {NoteKey::kBottom, at.y + height},
                                {NoteKey::kAutoChangeLine, raw->IsWrap() ? 1 : 0}});
     AdoptItem(std::move(box), NoteKey::kRichEdit);
-    NoteRecord record = Record();
-    record.AddChildItem(raw->GetId(), NoteKey::kRichEdit);
-    record.WriteText(NoteKey::kUpdateTime, NoteTimeNow());
+    Record().AddChildItem(raw->GetId(), NoteKey::kRichEdit, {{NoteKey::kUpdateTime, NoteTimeNow()}});
     if (Redraw())
         Present();
     raw->StartEditing(0, 0);
@@ -624,9 +622,7 @@ MerlaItemImage* MerlaItem::AddImageItemFrom(const std::wstring& path, POINT at) 
     MerlaItemImage* raw = item.get();
     raw->SaveRect();
     AdoptItem(std::move(item), NoteKey::kItemImage);
-    NoteRecord record = Record();
-    record.AddChildItem(id, NoteKey::kItemImage);
-    record.WriteText(NoteKey::kUpdateTime, NoteTimeNow());
+    Record().AddChildItem(id, NoteKey::kItemImage, {{NoteKey::kUpdateTime, NoteTimeNow()}});
     if (Redraw())
         Present();
     return raw;
@@ -760,9 +756,7 @@ void MerlaItem::RemoveChildItem(int child_id) {
                                    [child](const LOwned<LWnd>& p) { return p.get() == child; }),
                     list->end());
     }
-    NoteRecord record = Record();
-    record.RemoveChildItem(child_id);
-    record.WriteText(NoteKey::kUpdateTime, NoteTimeNow());
+    Record().RemoveChildItem(child_id, {{NoteKey::kUpdateTime, NoteTimeNow()}});
 }
 
 void MerlaItem::SetCurColor(uint32_t argb) {

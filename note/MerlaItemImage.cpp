@@ -130,8 +130,8 @@ bool MerlaItemImage::UsePictureFile(const std::wstring& path) {
 }
 
 void MerlaItemImage::RemoveMe() {
-    // The item's record goes with it; its picture file is left to the note's cleanup.
-    Fs::Delete(RecordPath());
+    // The note deletes the item's record once its own no longer lists it; the picture file is
+    // left to the note's cleanup.
     AskNoteToRemove();
 }
 

@@ -190,7 +190,27 @@ bool NoteRecord::ReadFields(NoteFields& f) const {
     return true;
 }
 
-bool NoteRecord::AddChildItem(int child_id, std::wstring_view cls) const {
+namespace {
+
+// The keys written with a change of the child list, in the same save.
+bool SetValues(CXmlDoc& doc, const std::vector<RecordValue>& values) {
+    while (doc.OutOf()) {
+    }
+    doc.Rewind();
+    if (!doc.FindNext() || !doc.Into())
+        return false;
+    for (const RecordValue& value : values) {
+        doc.Rewind();
+        if (!doc.SetChildText(value.key, value.text))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool NoteRecord::AddChildItem(int child_id, std::wstring_view cls,
+                              const std::vector<RecordValue>& also) const {
     CXmlDoc doc;
     if (!OpenForWrite(doc, path_, root_, id_) || !doc.EnsureChild(NoteKey::kChildItems) || !doc.Into())
         return false;
@@ -199,14 +219,14 @@ bool NoteRecord::AddChildItem(int child_id, std::wstring_view cls) const {
         if (doc.GetText() == wanted)
             return true;
     return doc.AddNextInt(NoteKey::kItem, child_id) && doc.SetAttr(NoteKey::kIdentify, cls) &&
-           doc.Save(path_);
+           SetValues(doc, also) && doc.Save(path_);
 }
 
-bool NoteRecord::RemoveChildItem(int child_id) const {
+bool NoteRecord::RemoveChildItem(int child_id, const std::vector<RecordValue>& also) const {
     CXmlDoc doc;
     if (!OpenForWrite(doc, path_, root_, id_) || !FindItem(doc, child_id))
         return false;
-    if (!doc.RemoveCurrent() || !doc.Save(path_))
+    if (!doc.RemoveCurrent() || !SetValues(doc, also) || !doc.Save(path_))
         return false;
     DeleteChildRecordFiles(path_.substr(0, path_.rfind(L'\\') + 1), child_id);
     return true;

@@ -131,11 +131,13 @@ public:
     bool ReadRect(NoteRect& rect) const;
     bool ReadFields(NoteFields& fields) const;
 
-    // "ChildItems": an "Item" per child, in the order the children were added.
-    bool AddChildItem(int child_id, std::wstring_view cls) const;
-    // Also deletes the child's record and rich content when it was listed. An image item's picture
-    // stays: it belongs to the note, and another item may show the same file.
-    bool RemoveChildItem(int child_id) const;
+    // "ChildItems": an "Item" per child, in the order the children were added. `also` is written in
+    // the same save.
+    bool AddChildItem(int child_id, std::wstring_view cls, const std::vector<RecordValue>& also = {}) const;
+    // Also deletes the child's record and rich content when it was listed, once the record no
+    // longer lists it. An image item's picture stays: it belongs to the note, and another item may
+    // show the same file.
+    bool RemoveChildItem(int child_id, const std::vector<RecordValue>& also = {}) const;
     // Skips items with id 0 or an unknown class.
     std::vector<ChildItemRef> LoadChildren() const;
 

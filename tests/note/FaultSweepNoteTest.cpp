@@ -8,7 +8,6 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
-#include "base/fs/FileSystem.h"
 #include "base/xml/FileBytes.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaItem.h"
@@ -38,6 +37,8 @@ const std::wstring kNote = L"20260102030405006_900100";
 constexpr int kNoteId = 900100, kBoxId = 900102, kTextId = 900103, kImageId = 900104, kPromptId = 900105;
 constexpr NoteRect kNoteRect{200, 150, 440, 370};
 const std::wstring kTemplate = L"20260102030405007_1";
+// The rich text box's timer that saves what was typed.
+constexpr UINT_PTR kSaveTimer = 60010;
 
 // Pictures and sounds the user picks, outside the data folder.
 std::wstring Outside() {
@@ -203,10 +204,7 @@ struct NoteSweep : ::testing::Test {
         WriteFileAtomic(Outside() + L"old.wav", "RIFF old");
         WriteFileAtomic(Outside() + L"tune.wav", "RIFF new");
     }
-    void TearDown() override {
-        MerlaAddPrompt::SetFileAskHook(nullptr);
-        LRichEditNI::SetMessageBoxHook(nullptr);
-    }
+    void TearDown() override { MerlaAddPrompt::SetFileAskHook(nullptr); }
 
     std::unique_ptr<MerlaItem> note;
     std::unique_ptr<MerlaPrompt> editor;
@@ -217,7 +215,7 @@ struct NoteSweep : ::testing::Test {
         return boxes && std::find(boxes->shown.begin(), boxes->shown.end(), text) != boxes->shown.end();
     }
 
-    // run acts on the open note (or editor); told answers whether the user was told of success.
+    // run acts on the open note (or editor) and answers whether the user was told of success.
     // before: what the user did earlier on the open note, not swept.
     void Sweep(const std::wstring& name, std::function<bool()> run, bool silent, bool with_editor = false,
                std::vector<std::wstring> free_files = {}, std::function<void()> before = {}) {
@@ -295,8 +293,7 @@ TEST_F(NoteSweep, TypingInARichTextBoxSavedWhenLeftAndByTheTimer) {
             box->StartEditing(5, 5);
             Type(*box, L" and new");
             // The save timer's tick, without its two seconds.
-            SendMessageW(box->GetHandle(), WM_TIMER, 60010, 0);
-            box->SelectAll();
+            SendMessageW(box->GetHandle(), WM_TIMER, kSaveTimer, 0);
             return false;
         },
         true);
@@ -346,6 +343,18 @@ TEST_F(NoteSweep, AnImageItemsPictureAndTheBackgroundChanged) {
     Sweep(L"background change",
           [this] { return note->UseBackgroundFile(Outside() + L"blue.png", L"blue.png"); }, false, false,
           {std::wstring(DataFolder::kNoteItems) + kNote + L"\\bkimage_1_red.png"});
+}
+
+TEST_F(NoteSweep, AnImageItemRemoved) {
+    Sweep(
+        L"image removed",
+        [this] {
+            if (auto* item = Item<MerlaItemImage>(kImageId))
+                SendMessageW(item->GetHandle(), LNotify::kCommand, MerlaItemImageMenu::kDeleteCommand, 0);
+            PumpMessages();
+            return false;
+        },
+        true);
 }
 
 TEST_F(NoteSweep, SavingAsTemplateAndApplyingOne) {

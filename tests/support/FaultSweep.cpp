@@ -175,7 +175,11 @@ bool SameState(const FolderSnapshot& a, const FolderSnapshot& b, const SweepOper
         for (const auto& [path, bytes] : snapshot)
             if (!IsFree(path, op.free_files))
                 out.emplace_back(op.stamped_names ? PathWithoutDigits(path) : path, &bytes);
-        std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        // Names alike without their digits are paired by their content.
+        std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+            return x.first != y.first ? x.first < y.first
+                                      : WithoutDigits(*x.second) < WithoutDigits(*y.second);
+        });
         return out;
     };
     const auto x = listed(a), y = listed(b);
