@@ -292,7 +292,7 @@ bool ExportCollector::CollectNote(size_t index) {
         const NoteRichContent content(folder, name);
         for (const StoredRichBox& box : content.Boxes()) {
             GlyphDocument doc(box.rect.right - box.rect.left, box.rect.bottom - box.rect.top);
-            if (content.Load(box, doc, box.rect.right))
+            if (content.Load(box, doc))
                 AddBox(doc, box.masked, text);
         }
     }

@@ -163,7 +163,7 @@ LSurface RenderNotePicture(const std::wstring& note_folder, const std::wstring& 
     const NoteRichContent content(note_folder, name);
     for (const StoredRichBox& box : content.Boxes()) {
         GlyphDocument doc(box.rect.right - box.rect.left, box.rect.bottom - box.rect.top);
-        if (content.Load(box, doc, width))
+        if (content.Load(box, doc))
             PaintBox(doc, box.rect, note);
     }
     return note;

@@ -55,7 +55,7 @@ NoteRichContent::NoteRichContent(std::wstring note_folder, const std::wstring& n
     }
 }
 
-bool NoteRichContent::Load(const StoredRichBox& box, GlyphDocument& doc, int note_width) const {
+bool NoteRichContent::Load(const StoredRichBox& box, GlyphDocument& doc) const {
     if (box.content.empty() || !IsPlainFileName(box.content))
         return false;
     const std::wstring path = folder_ + box.content;
@@ -71,7 +71,8 @@ bool NoteRichContent::Load(const StoredRichBox& box, GlyphDocument& doc, int not
     WrapRule rule;
     rule.wrap = box.wrap;
     rule.origin = LRichEdit::kLeftPadding + doc.TextIndent() + box.rect.left;
-    rule.limit = box.fixed ? box.rect.right : std::max<int>(box.rect.right, note_width);
+    // As the live box wraps: inside its own visible width, right padding kept.
+    rule.limit = box.fixed ? box.rect.right : box.rect.right - LRichEdit::kRightPadding;
     doc.Reflow(rule);
     return true;
 }

@@ -29,10 +29,10 @@ public:
     const std::vector<StoredRichBox>& Boxes() const { return boxes_; }
     const std::wstring& Folder() const { return folder_; }
 
-    // The box's content loaded into doc (which should be empty) and laid out as the box shows it in a
-    // note whose client area is note_width wide: wrapped by its settings, masked when protected. False,
-    // with doc left empty, when there is no content file or it does not load.
-    bool Load(const StoredRichBox& box, GlyphDocument& doc, int note_width) const;
+    // The box's content loaded into doc (which should be empty) and laid out as the box shows it:
+    // wrapped by its settings, masked when protected. False, with doc left empty, when there is no
+    // content file or it does not load.
+    bool Load(const StoredRichBox& box, GlyphDocument& doc) const;
 
 private:
     std::wstring folder_;

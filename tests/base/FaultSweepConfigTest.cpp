@@ -42,15 +42,7 @@ void Sweep(const std::wstring& name, bool with_old_files, std::function<bool()> 
         return std::vector<std::wstring>{};
     };
     op.outside_files = {SysConfigPath(), NormalSetDir() + L"MerlaMessageBox.xml"};
-    const auto start = std::chrono::steady_clock::now();
-    const SweepReport report = RunFaultSweep(DataDir(), op);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    EXPECT_GT(report.runs, 0);
-    for (const std::string& line : report.lines)
-        ADD_FAILURE() << line;
-    std::printf("%ls: %d fault points, %lld ms\n", name.c_str(), report.runs, static_cast<long long>(ms));
+    ExpectNothingLost(DataDir(), op);
 }
 
 } // namespace

@@ -103,16 +103,7 @@ struct ExportSweep : ::testing::Test {
             if (!once)
                 for (const std::wstring& path : targets)
                     op.free_files.push_back(path + L".~tmp*");
-            const auto start = std::chrono::steady_clock::now();
-            const SweepReport report = RunFaultSweep(DataDir(), op);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-            EXPECT_GT(report.runs, 0);
-            for (const std::string& line : report.lines)
-                ADD_FAILURE() << line;
-            std::printf("%ls: %d fault points, %lld ms\n", op.name.c_str(), report.runs,
-                        static_cast<long long>(ms));
+            ExpectNothingLost(DataDir(), op);
         }
     }
 };

@@ -252,15 +252,7 @@ struct NoteSweep : ::testing::Test {
         op.restart = &NotesAtTheNextStart;
         op.check = &MissingFiles;
         op.stamped_names = true;
-        const auto start = std::chrono::steady_clock::now();
-        const SweepReport report = RunFaultSweep(DataDir(), op);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        EXPECT_GT(report.runs, 0);
-        for (const std::string& line : report.lines)
-            ADD_FAILURE() << line;
-        std::printf("%ls: %d fault points, %lld ms\n", name.c_str(), report.runs, static_cast<long long>(ms));
+        ExpectNothingLost(DataDir(), op);
     }
 };
 

@@ -68,13 +68,6 @@ std::vector<std::wstring> Restart() {
     return names;
 }
 
-void Report(const SweepReport& report, const char* name) {
-    EXPECT_GT(report.runs, 0) << name;
-    for (const std::string& line : report.lines)
-        ADD_FAILURE() << line;
-    std::printf("%s: %d fault points\n", name, report.runs);
-}
-
 } // namespace
 
 // A disk that fails once (a file held for a moment) must leave nothing behind; one that keeps
@@ -104,7 +97,7 @@ TEST(BackupSweep, ALocalBackup) {
         };
         op.stamped_names = true;
         op.restart = Restart;
-        Report(RunFaultSweep(DataDir(), op), once ? "local backup, one fault" : "local backup, failing disk");
+        ExpectNothingLost(DataDir(), op);
     }
     ClearLeftovers(folders);
 }
@@ -143,7 +136,7 @@ TEST(BackupSweep, ALocalRestoreSkippingAndReplacing) {
             op.stamped_names = true;
             op.restart = Restart;
             const std::string name(op.name.begin(), op.name.end());
-            Report(RunFaultSweep(DataDir(), op), name.c_str());
+            ExpectNothingLost(DataDir(), op);
         }
     ClearLeftovers(folders);
 }

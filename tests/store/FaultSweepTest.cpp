@@ -77,11 +77,7 @@ struct StoreSweep : ::testing::Test {
         };
         if (!must_stay.empty())
             op.notes_that_must_stay = [must_stay] { return must_stay; };
-        const SweepReport report = RunFaultSweep(DataDir(), op);
-        EXPECT_GT(report.runs, 0) << "no fault point in " << report.lines.size();
-        for (const std::string& line : report.lines)
-            ADD_FAILURE() << line;
-        std::printf("%ls: %d fault points\n", name.c_str(), report.runs);
+        ExpectNothingLost(DataDir(), op);
     }
     // Told the user: a message, or the operation's own answer.
     bool Told() const { return !windows.messages.empty(); }

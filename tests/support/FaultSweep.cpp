@@ -4,7 +4,11 @@
 #include "base/fs/FileSystem.h"
 #include "base/xml/FileBytes.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -298,4 +302,16 @@ SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DW
     if (report.runs == 0 && steps > 0)
         problem(0, "no fault was reached");
     return report;
+}
+
+void ExpectNothingLost(const std::wstring& root, const SweepOperation& op, DWORD error) {
+    const auto start = std::chrono::steady_clock::now();
+    const SweepReport report = RunFaultSweep(root, op, error);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_GT(report.runs, 0) << Narrow(op.name) << ": no fault point reached";
+    for (const std::string& line : report.lines)
+        ADD_FAILURE() << line;
+    std::printf("%ls: %d fault points, %lld ms\n", op.name.c_str(), report.runs, static_cast<long long>(ms));
 }

@@ -56,6 +56,9 @@ struct SweepReport {
     std::vector<std::string> lines; // one a problem
 };
 
+// Runs the sweep and fails the test with each problem found; prints the fault points and the time.
+void ExpectNothingLost(const std::wstring& root, const SweepOperation& op, DWORD error = ERROR_DISK_FULL);
+
 // `root` is the data folder (with trailing "\") the operation works in and the setup lays out.
 SweepReport RunFaultSweep(const std::wstring& root, const SweepOperation& op, DWORD error = ERROR_DISK_FULL,
                           int max_steps = 400);
