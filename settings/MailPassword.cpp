@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
-constexpr int kHexPerByte = 2;
 // Keeps our blobs apart from other programs' data of the same user.
 constexpr char kEntropy[] = "Velin mail password";
 
@@ -38,29 +36,6 @@ public:
     DATA_BLOB blob{};
 };
 
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
-bool FromHex(std::wstring_view hex, std::vector<BYTE>& out) {
-    if (hex.empty() || hex.size() % kHexPerByte != 0)
-        return false;
-    out.resize(hex.size() / kHexPerByte);
-    for (size_t i = 0; i < hex.size(); i += kHexPerByte) {
-        const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        out[i / kHexPerByte] = static_cast<BYTE>(high << 4 | low);
-    }
-    return true;
-}
-
 } // namespace
 
 std::wstring ProtectMailPassword(const std::wstring& password) {
@@ -73,20 +48,15 @@ std::wstring ProtectMailPassword(const std::wstring& password) {
     LocalBlob out;
     if (!CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
         return EncryptText(password);
-    std::wstring stored(kProtectedMarker);
-    for (DWORD i = 0; i < out.blob.cbData; ++i) {
-        stored += kHexDigits[out.blob.pbData[i] >> 4];
-        stored += kHexDigits[out.blob.pbData[i] & 0xF];
-    }
-    return stored;
+    return std::wstring(kProtectedMarker) + HexText(out.blob.pbData, out.blob.cbData);
 }
 
 std::wstring ReadMailPassword(const std::wstring& stored) {
     const std::wstring_view marker(kProtectedMarker);
     if (!std::wstring_view(stored).starts_with(marker))
         return stored.empty() ? std::wstring() : DecryptText(stored);
-    std::vector<BYTE> bytes;
-    if (!FromHex(std::wstring_view(stored).substr(marker.size()), bytes))
+    std::vector<uint8_t> bytes;
+    if (!FromHexText(std::wstring_view(stored).substr(marker.size()), bytes))
         return {};
     DATA_BLOB in{};
     in.pbData = bytes.data();

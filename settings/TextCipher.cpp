@@ -88,10 +88,7 @@ std::wstring DecryptBlocks(std::vector<Block> blocks) {
 std::wstring SafeForm(const std::vector<Block>& blocks) {
     std::wstring out(kSafeMarker);
     for (const Block& b : blocks)
-        for (byte v : b) {
-            out += static_cast<wchar_t>(kHexDigits[v >> 4]);
-            out += static_cast<wchar_t>(kHexDigits[v & 0xF]);
-        }
+        out += HexText(b.data(), b.size());
     return out;
 }
 
@@ -107,19 +104,14 @@ int HexValue(wchar_t c) {
 
 // True (with the blocks) only for the marker followed by whole blocks of hex digits.
 bool ParseSafeForm(std::wstring_view stored, std::vector<Block>& blocks) {
-    constexpr size_t kHexPerBlock = kBlockBytes * kHexPerByte;
     if (!stored.starts_with(kSafeMarker))
         return false;
-    const std::wstring_view hex = stored.substr(kSafeMarker.size());
-    if (hex.empty() || hex.size() % kHexPerBlock != 0)
+    std::vector<uint8_t> bytes;
+    if (!FromHexText(stored.substr(kSafeMarker.size()), bytes) || bytes.size() % kBlockBytes != 0)
         return false;
-    blocks.assign(hex.size() / kHexPerBlock, Block{});
-    for (size_t i = 0; i < hex.size(); i += kHexPerByte) {
-        const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        blocks[i / kHexPerBlock][(i % kHexPerBlock) / kHexPerByte] = static_cast<byte>(high << 4 | low);
-    }
+    blocks.assign(bytes.size() / kBlockBytes, Block{});
+    for (size_t i = 0; i < bytes.size(); ++i)
+        blocks[i / kBlockBytes][i % kBlockBytes] = bytes[i];
     return true;
 }
 
@@ -162,4 +154,27 @@ std::wstring DecryptText(const std::wstring& stored) {
     if (!ParseSafeForm(stored, blocks))
         blocks = ToBlocks(stored);
     return DecryptBlocks(std::move(blocks));
+}
+
+std::wstring HexText(const uint8_t* bytes, size_t count) {
+    std::wstring out;
+    out.reserve(count * kHexPerByte);
+    for (size_t i = 0; i < count; ++i) {
+        out += static_cast<wchar_t>(kHexDigits[bytes[i] >> 4]);
+        out += static_cast<wchar_t>(kHexDigits[bytes[i] & 0xF]);
+    }
+    return out;
+}
+
+bool FromHexText(std::wstring_view hex, std::vector<uint8_t>& out) {
+    if (hex.empty() || hex.size() % kHexPerByte != 0)
+        return false;
+    out.resize(hex.size() / kHexPerByte);
+    for (size_t i = 0; i < hex.size(); i += kHexPerByte) {
+        const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out[i / kHexPerByte] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
 }
