@@ -1,6 +1,7 @@
 // Export run with a failing disk at every step: the chosen file holds the whole export or what it
 // held before, and a file that could not be written is told, never counted as done.
 #include "tests/support/FaultSweep.h"
+#include "tests/store/NextStart.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -89,13 +90,7 @@ struct ExportSweep : ::testing::Test {
                 EXPECT_EQ(told_failure, outcome == kExportFailed);
                 return outcome == kExportCompleted;
             };
-            op.restart = [] {
-                std::vector<std::wstring> names;
-                for (const StoredNote& note :
-                     ListNotesToOpen([](const std::wstring&) { return false; }, nullptr, true))
-                    names.push_back(note.name);
-                return names;
-            };
+            op.restart = &NotesAtTheNextStart;
             op.outside_files = targets;
             op.fault_once = once;
             // A disk that keeps failing keeps the temporary beside a chosen file too, and no start

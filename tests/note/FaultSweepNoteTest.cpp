@@ -3,6 +3,7 @@
 // never reported as success.
 #include "tests/note/NoteTestSupport.h"
 #include "tests/support/FaultSweep.h"
+#include "tests/store/NextStart.h"
 #include "tests/toolkit/PickerTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
@@ -186,13 +187,6 @@ std::vector<std::string> MissingFiles() {
             need(TplsDir() + name + L"\\", file, "a template");
     }
     return missing;
-}
-
-std::vector<std::wstring> NotesAtTheNextStart() {
-    std::vector<std::wstring> names;
-    for (const StoredNote& note : ListNotesToOpen([](const std::wstring&) { return false; }, nullptr, true))
-        names.push_back(note.name);
-    return names;
 }
 
 struct NoteSweep : ::testing::Test {

@@ -3,6 +3,7 @@
 #include "tests/settings/BackupCapture.h"
 #include "tests/settings/BackupTestSupport.h"
 #include "tests/support/FaultSweep.h"
+#include "tests/store/NextStart.h"
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
@@ -60,14 +61,6 @@ void ClearLeftovers(const std::set<std::wstring>& folders_before) {
     }
 }
 
-// The next start: what it removes of interrupted writes, and the notes it opens.
-std::vector<std::wstring> Restart() {
-    std::vector<std::wstring> names;
-    for (const StoredNote& note : ListNotesToOpen([](const std::wstring&) { return false; }, nullptr, true))
-        names.push_back(note.name);
-    return names;
-}
-
 } // namespace
 
 // A disk that fails once (a file held for a moment) must leave nothing behind; one that keeps
@@ -96,7 +89,7 @@ TEST(BackupSweep, ALocalBackup) {
             return lines;
         };
         op.stamped_names = true;
-        op.restart = Restart;
+        op.restart = &NotesAtTheNextStart;
         ExpectNothingLost(DataDir(), op);
     }
     ClearLeftovers(folders);
@@ -134,7 +127,7 @@ TEST(BackupSweep, ALocalRestoreSkippingAndReplacing) {
                 return once ? LeftBesideTheProgram(folders) : std::vector<std::string>{};
             };
             op.stamped_names = true;
-            op.restart = Restart;
+            op.restart = &NotesAtTheNextStart;
             const std::string name(op.name.begin(), op.name.end());
             ExpectNothingLost(DataDir(), op);
         }

@@ -1,6 +1,7 @@
 // The store's operations run with a failing disk at every step: nothing stored is lost, nothing
 // half-done is left behind, and a failure is never reported as success.
 #include "tests/support/FaultSweep.h"
+#include "tests/store/NextStart.h"
 #include "tests/store/TestFiles.h"
 
 #include "base/AppPaths.h"
@@ -68,13 +69,7 @@ struct StoreSweep : ::testing::Test {
         };
         op.run = std::move(run);
         op.silent = silent;
-        op.restart = [] {
-            std::vector<std::wstring> names;
-            for (const StoredNote& note :
-                 ListNotesToOpen([](const std::wstring&) { return false; }, nullptr, true))
-                names.push_back(note.name);
-            return names;
-        };
+        op.restart = &NotesAtTheNextStart;
         if (!must_stay.empty())
             op.notes_that_must_stay = [must_stay] { return must_stay; };
         ExpectNothingLost(DataDir(), op);
