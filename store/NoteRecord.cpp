@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/AppPaths.h"
@@ -26,6 +27,28 @@ bool OpenForRead(CXmlDoc& doc, const std::wstring& path, const std::wstring& roo
 
 bool OpenForWrite(CXmlDoc& doc, const std::wstring& path, const std::wstring& root, int id) {
     return OpenSettingsFile(doc, path, root, id) && doc.Into();
+}
+
+// The files a child's record names (its rich content and, when asked, its picture), with the one
+// the box itself writes; only plain names, so a record never reaches outside the note folder.
+std::vector<std::wstring> ChildContentFiles(const std::wstring& folder, int child_id, bool with_picture) {
+    std::vector<std::wstring> names{std::to_wstring(child_id) + kRtfSuffix};
+    CXmlDoc doc;
+    if (doc.Load(folder + std::to_wstring(child_id) + L".xml")) {
+        doc.Rewind();
+        // The root is the child's class.
+        if (doc.FindNext() && doc.Into()) {
+            for (const wchar_t* key : {NoteKey::kRtfText, NoteKey::kImage}) {
+                std::wstring name;
+                doc.Rewind();
+                if (key == NoteKey::kImage && !with_picture)
+                    continue;
+                if (doc.GetChildText(key, name) && IsPlainFileName(name))
+                    names.push_back(name);
+            }
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -226,9 +249,19 @@ bool NoteRecord::RemoveChildItem(int child_id, const std::vector<RecordValue>& a
     CXmlDoc doc;
     if (!OpenForWrite(doc, path_, root_, id_) || !FindItem(doc, child_id))
         return false;
+    const std::wstring folder = path_.substr(0, path_.rfind(L'\\') + 1);
+    // The picture stays: a note's picture may be shown elsewhere too.
+    std::vector<std::wstring> gone = ChildContentFiles(folder, child_id, false);
     if (!doc.RemoveCurrent() || !SetValues(doc, also) || !doc.Save(path_))
         return false;
-    DeleteChildRecordFiles(path_.substr(0, path_.rfind(L'\\') + 1), child_id);
+    // A file another box still names stays: records from elsewhere may share one.
+    for (const ChildItemRef& other : LoadChildren()) {
+        for (const std::wstring& kept : ChildContentFiles(folder, other.id, true))
+            gone.erase(std::remove(gone.begin(), gone.end(), kept), gone.end());
+    }
+    for (const std::wstring& name : gone)
+        Fs::Delete(folder + name);
+    Fs::Delete(folder + std::to_wstring(child_id) + L".xml");
     return true;
 }
 
@@ -268,22 +301,8 @@ bool IsPlainFileName(const std::wstring& name) {
 }
 
 void DeleteChildFiles(const std::wstring& folder, int child_id) {
-    const std::wstring record = folder + std::to_wstring(child_id) + L".xml";
-    CXmlDoc doc;
-    if (doc.Load(record)) {
-        doc.Rewind();
-        // The root is the child's class; an image child names its picture.
-        if (doc.FindNext() && doc.Into()) {
-            std::wstring image;
-            if (doc.GetChildText(NoteKey::kImage, image) && IsPlainFileName(image))
-                Fs::Delete(folder + image);
-        }
-    }
-    DeleteChildRecordFiles(folder, child_id);
-}
-
-void DeleteChildRecordFiles(const std::wstring& folder, int child_id) {
-    Fs::Delete(folder + std::to_wstring(child_id) + kRtfSuffix);
+    for (const std::wstring& name : ChildContentFiles(folder, child_id, true))
+        Fs::Delete(folder + name);
     Fs::Delete(folder + std::to_wstring(child_id) + L".xml");
 }
 

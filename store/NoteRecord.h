@@ -181,7 +181,5 @@ std::wstring FormatNoteTime(int year, int month, int day, int hour, int minute, 
 std::wstring NoteTimeNow();
 // The files of one child item: its record, its rich content and its picture.
 void DeleteChildFiles(const std::wstring& folder, int child_id);
-// Only the child item's record and rich content.
-void DeleteChildRecordFiles(const std::wstring& folder, int child_id);
 // Background picture, every child's files, the record, then the folder itself.
 void DeleteNoteFiles(const std::wstring& folder, const std::wstring& name);

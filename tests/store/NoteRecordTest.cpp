@@ -124,11 +124,21 @@ TEST(NoteRecord, ChildItemsSkipUnknownClassesAndIdZero) {
     const std::string before = ReadAll(path);
     EXPECT_TRUE(rec.AddChildItem(11, NoteKey::kItemEdit));
     EXPECT_EQ(ReadAll(path), before);
-    WriteAll(Folder() + L"14_rtf", "{\\rtf1}");
-    NoteRecord::ForChild(Folder(), 14, NoteKey::kRichEdit).WriteText(NoteKey::kRtfText, L"14_rtf");
+    // The content goes by the name the record gives, unless another box names the same file.
+    WriteAll(Folder() + L"imported.rtf", "{\\rtf1}");
+    WriteAll(Folder() + L"shared.rtf", "{\\rtf1}");
+    NoteRecord::ForChild(Folder(), 14, NoteKey::kRichEdit).WriteText(NoteKey::kRtfText, L"imported.rtf");
+    ASSERT_TRUE(rec.AddChildItem(16, NoteKey::kRichEdit));
+    ASSERT_TRUE(rec.AddChildItem(17, NoteKey::kRichEdit));
+    NoteRecord::ForChild(Folder(), 16, NoteKey::kRichEdit).WriteText(NoteKey::kRtfText, L"shared.rtf");
+    NoteRecord::ForChild(Folder(), 17, NoteKey::kRichEdit).WriteText(NoteKey::kRtfText, L"shared.rtf");
     EXPECT_TRUE(rec.RemoveChildItem(14));
-    EXPECT_FALSE(Exists(Folder() + L"14_rtf"));
+    EXPECT_FALSE(Exists(Folder() + L"imported.rtf"));
     EXPECT_FALSE(Exists(Folder() + L"14.xml"));
+    EXPECT_TRUE(rec.RemoveChildItem(16));
+    EXPECT_TRUE(Exists(Folder() + L"shared.rtf"));
+    EXPECT_TRUE(rec.RemoveChildItem(17));
+    EXPECT_FALSE(Exists(Folder() + L"shared.rtf"));
     children = rec.LoadChildren();
     ASSERT_EQ(children.size(), 1u);
     // An image item goes without its picture: that is the note's, and may be shown elsewhere too.
