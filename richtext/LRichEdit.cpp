@@ -3,6 +3,7 @@
 #include "richtext/ColorRegistry.h"
 #include "richtext/FontRegistry.h"
 #include "richtext/GlyphLiveSet.h"
+#include "toolkit/InputRefusal.h"
 #include "toolkit/LCaret.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LGlyphImage.h"
@@ -613,7 +614,7 @@ void LRichEdit::TypeChar(wchar_t ch) {
         return;
     }
     if (ch == L'\n' || ch == VK_ESCAPE) {
-        MessageBeep(MB_OK);
+        RefuseInput();
         return;
     }
     if (single_line_ && ch == L'\r')

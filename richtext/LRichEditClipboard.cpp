@@ -8,6 +8,7 @@
 #include "richtext/CRtfReader.h"
 #include "richtext/ClipboardFormats.h"
 #include "richtext/LGlyphEditRow.h"
+#include "toolkit/InputRefusal.h"
 #include "richtext/LGlyphImage.h"
 #include "richtext/LGlyphTChar.h"
 #include "richtext/LRichEditOp.h"
@@ -169,7 +170,7 @@ void LRichEdit::Copy(UINT message) {
     for (const LGlyph* g : glyphs)
         protected_text = protected_text || g->Masked();
     if (protected_text || (cut && password_)) {
-        MessageBeep(MB_OK);
+        RefuseInput();
         return;
     }
     const bool masked = password_;

@@ -1,5 +1,6 @@
 #include "toolkit/LEdit.h"
 
+#include "toolkit/InputRefusal.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/MerlaDraw.h"
 #include "toolkit/UiLook.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kNoWrap = 0x1000;       // StringFormatFlagsNoWrap
 constexpr int kMaxRangesPerCall = 32; // GDI+ measures at most this many ranges at once
+constexpr int kSurrogatePair = 2;
 constexpr uint32_t kAlphaMask = 0xFF000000;
 constexpr uint32_t kWideAlpha = 0xDE; // a theme colour this opaque would hide the text
 constexpr uint32_t kCappedAlpha = 110;
@@ -248,22 +250,45 @@ void LEdit::Relayout() {
 void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top) {
     const wchar_t* chars = text_.c_str() + line.start;
     const Gdiplus::RectF huge(0, 0, kHugeExtent, kHugeExtent);
+    // A tab stops by where the line starts, so a line holding one is laid out whole for every batch.
+    // Any other line lays out a batch at a time, which keeps a long line linear to measure.
+    const bool whole = std::find(chars, chars + line.length, L'\t') != chars + line.length;
+    constexpr int kBatch = kMaxRangesPerCall - 1; // one range places the batch on the line
     float right = kLeftMargin;
-    for (int first = 0; first < line.length; first += kMaxRangesPerCall) {
-        const int count = std::min(kMaxRangesPerCall, line.length - first);
+    for (int first = 0; first < line.length; first += kBatch) {
+        const int count = std::min(kBatch, line.length - first);
+        // The character before the batch, kept whole with its surrogate, and one after keep both ends
+        // from being measured as the line's edges.
+        const int anchor = first - 1;
+        int from = 0, to = line.length;
+        if (!whole) {
+            from = anchor >= 1 && IS_LOW_SURROGATE(chars[anchor]) ? anchor - 1 : std::max(anchor, 0);
+            to = std::min(line.length, first + count + kSurrogatePair);
+        }
         Gdiplus::CharacterRange ranges[kMaxRangesPerCall];
+        const int measured_anchor = anchor >= 0 ? 1 : 0;
+        if (measured_anchor)
+            ranges[0] = Gdiplus::CharacterRange(anchor - from, 1);
         for (int k = 0; k < count; ++k)
-            ranges[k] = Gdiplus::CharacterRange(first + k, 1);
-        format_->SetMeasurableCharacterRanges(count, ranges);
+            ranges[measured_anchor + k] = Gdiplus::CharacterRange(first + k - from, 1);
+        format_->SetMeasurableCharacterRanges(count + measured_anchor, ranges);
         Gdiplus::Region regions[kMaxRangesPerCall];
-        const bool measured = g.MeasureCharacterRanges(chars, line.length, font_.get(), huge, format_.get(),
-                                                       count, regions) == Gdiplus::Ok;
+        const bool measured =
+            g.MeasureCharacterRanges(chars + from, to - from, font_.get(), huge, format_.get(),
+                                     count + measured_anchor, regions) == Gdiplus::Ok;
+        float shift = kLeftMargin;
+        if (measured && measured_anchor && from > 0) {
+            Gdiplus::RectF r;
+            regions[0].GetBounds(&r, &g);
+            const Gdiplus::RectF& placed = boxes_[static_cast<size_t>(line.start + anchor)];
+            shift = r.Width > 0 && placed.Width > 0 ? placed.X - r.X : right - r.X - r.Width;
+        }
         for (int k = 0; k < count; ++k) {
             Gdiplus::RectF r;
             if (measured)
-                regions[k].GetBounds(&r, &g);
+                regions[measured_anchor + k].GetBounds(&r, &g);
             // A character GDI+ gives no box to (measured as nothing) stands at the previous one's end.
-            const float x = r.Width > 0 ? r.X + kLeftMargin : right;
+            const float x = r.Width > 0 ? r.X + shift : right;
             boxes_[static_cast<size_t>(line.start + first + k)] =
                 Gdiplus::RectF(x, top, r.Width, line_pitch_);
             right = std::max(right, x + r.Width);
@@ -644,12 +669,11 @@ void LEdit::TypeChar(wchar_t ch) {
     // Enter types its line feed at the key-down: the carriage return that follows is no character.
     if (ch == kCarriageReturn)
         return;
-    if (ch == kLineFeed || ch == kEscape) {
-        MessageBeep(MB_OK);
+    // A control character in a note is never what a key meant: kept out, but not silently.
+    if (ch == kLineFeed || ch == kEscape || (ch < kFirstPrintable && ch != L'\t')) {
+        RefuseInput();
         return;
     }
-    if (ch < kFirstPrintable && ch != L'\t')
-        return;
     ReplaceSelection(std::wstring(1, ch));
 }
 

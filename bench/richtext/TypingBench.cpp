@@ -8,6 +8,7 @@
 #include "note/MerlaItem.h"
 #include "richtext/LGlyphTChar.h"
 #include "richtext/LRichEdit.h"
+#include "toolkit/LEdit.h"
 #include "toolkit/Toolkit.h"
 
 #include <windows.h>
@@ -32,6 +33,9 @@ constexpr int kKeystrokes = 200;
 constexpr int kEditWidth = 300;
 constexpr int kEditHeight = 400;
 constexpr int kNoteSide = 300;
+constexpr int kShortLine = 1000;
+constexpr int kLongLine = 10000;
+constexpr int kLineEditHeight = 60;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -381,6 +385,78 @@ double RichEditTyping(const std::wstring& text, int height = kEditHeight) {
     return Median(times);
 }
 
+std::wstring MakeLine(int chars) {
+    std::wstring line;
+    for (int i = 0; static_cast<int>(line.size()) < chars; ++i)
+        line += i % 2 ? L"便签提醒，" : L"one long line ";
+    line.resize(static_cast<size_t>(chars));
+    return line;
+}
+
+// The plain edit holding one line of the given length, typed into in its middle: per keystroke
+// until presented.
+double PlainLineTyping(int chars) {
+    Paper paper;
+    paper.Create(0, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 40, 40, kEditWidth + 20,
+                 kLineEditHeight + 20, nullptr);
+    LEdit edit;
+    edit.CreateEdit(0, paper.GetHandle(), RECT{10, 10, 10 + kEditWidth, 10 + kLineEditHeight});
+    edit.SetText(MakeLine(chars));
+    edit.SetSelection(chars / 2, chars / 2);
+    paper.ShowAndRefresh();
+    Pump();
+    std::vector<double> times;
+    for (int i = 0; i < kKeystrokes; ++i) {
+        const auto start = Clock::now();
+        SendMessageW(edit.GetHandle(), WM_CHAR, L'a' + i % 26, 1);
+        times.push_back(Ms(start));
+        Pump();
+    }
+    return Median(times);
+}
+
+// The platform's own edit control with the same line: EM_REPLACESEL then a synchronous paint.
+double EditControlTyping(int chars) {
+    HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, kEditWidth + 20,
+                               kLineEditHeight + 20, nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL, 10,
+                                10, kEditWidth, kLineEditHeight, top, nullptr, nullptr, nullptr);
+    if (!edit)
+        return -1;
+    const std::wstring line = MakeLine(chars);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SendMessageW(edit, EM_SETSEL, chars / 2, chars / 2);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    UpdateWindow(edit);
+    Pump();
+    std::vector<double> times;
+    for (int i = 0; i < kKeystrokes; ++i) {
+        const wchar_t one[2] = {static_cast<wchar_t>(L'a' + i % 26), 0};
+        const auto start = Clock::now();
+        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(one));
+        UpdateWindow(edit);
+        times.push_back(Ms(start));
+        Pump();
+    }
+    DestroyWindow(top);
+    return Median(times);
+}
+
+void PrintPlainLine() {
+    const double short_line = PlainLineTyping(kShortLine), long_line = PlainLineTyping(kLongLine);
+    const double control = EditControlTyping(kLongLine);
+    std::printf("plain edit: one line, median of %d keystrokes in its middle\n", kKeystrokes);
+    std::printf("  LEdit      %.2f ms per character at %d characters, %.2f ms at %d (%.1f x for %d x the "
+                "length)\n",
+                long_line, kLongLine, short_line, kShortLine, short_line > 0 ? long_line / short_line : 0.0,
+                kLongLine / kShortLine);
+    std::printf("  EDIT       %.2f ms per character at %d characters (EM_REPLACESEL + paint)\n", control,
+                kLongLine);
+    if (control > 0)
+        std::printf("  ratio      %.2f x the platform's edit control\n", long_line / control);
+}
+
 void TypeInto(HWND edit, const std::wstring& text) {
     for (wchar_t ch : text)
         SendMessageW(edit, WM_CHAR, ch, 1);
@@ -447,6 +523,11 @@ int wmain(int argc, wchar_t** argv) {
         ReleaseToolkitRegistry();
         return 0;
     }
+    if (argc > 1 && std::wstring(argv[1]) == L"line") {
+        PrintPlainLine();
+        ReleaseToolkitRegistry();
+        return 0;
+    }
     if (argc > 1 && std::wstring(argv[1]) == L"boxes") {
         BoxLoading();
         ReleaseToolkitRegistry();
@@ -489,6 +570,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  RichEdit   %.2f ms per character at %d x %d\n", riched_note, kEditWidth, kNoteSide);
     if (riched_note > 0)
         std::printf("  ratio      %.2f x RichEdit; target under 16 ms\n", note_box / riched_note);
+    PrintPlainLine();
     std::fflush(stdout);
     ReleaseToolkitRegistry();
     return 0;

@@ -2,6 +2,7 @@
 // history, the real clipboard and a long text that scrolls.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
+#include "toolkit/InputRefusal.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/LEdit.h"
 #include "toolkit/Toolkit.h"
@@ -99,9 +100,11 @@ TEST_F(LEditTest, EnterStoresALineFeedAndTheCharactersAreRefusedOrTaken) {
     EXPECT_EQ(std::wstring(L"ab") + wchar_t(10) + L"c", edit_->Text());
     EXPECT_EQ(2, edit_->LineCount());
 
-    // A line feed and Esc typed as characters are refused.
-    Type(std::wstring(1, wchar_t(10)) + wchar_t(27));
+    // A line feed, Esc and every other control character but tab are refused, each with a sound.
+    const int refused = RefusedInputCount();
+    Type(std::wstring{wchar_t(10), wchar_t(27), wchar_t(1), wchar_t(11), wchar_t(31)});
     EXPECT_EQ(4u, edit_->Text().size());
+    EXPECT_EQ(refused + 5, RefusedInputCount());
     // Ctrl held: no character.
     SetCtrl(true);
     PostMessageW(Edit(), WM_CHAR, L'q', 1);
@@ -178,6 +181,24 @@ TEST_F(LEditTest, HitTestingSplitsACharacterInItsMiddle) {
     EXPECT_EQ(1, edit_->PositionFromPoint(one.left + 1, y));
     EXPECT_EQ(2, edit_->PositionFromPoint(two.left - 1, y));
     EXPECT_EQ(3, edit_->PositionFromPoint(190, y));
+}
+
+TEST_F(LEditTest, ALongLineIsPlacedCharacterAfterCharacterToItsEnd) {
+    constexpr int kPairs = 200;
+    std::wstring line;
+    for (int i = 0; i < kPairs; ++i)
+        line += L"W便";
+    edit_->SetText(line);
+    // Positions are read unscrolled: the caret stays at the start.
+    edit_->SetSelection(0, 0);
+    const int pair = edit_->CaretRect(2).left - edit_->CaretRect(0).left;
+    ASSERT_GT(pair, 0);
+    for (int i = 1; i <= 2 * kPairs; ++i)
+        ASSERT_GT(edit_->CaretRect(i).left, edit_->CaretRect(i - 1).left) << "at " << i;
+    const int whole = edit_->CaretRect(2 * kPairs).left - edit_->CaretRect(0).left;
+    EXPECT_NEAR(whole, kPairs * pair, kPairs / 2);
+    EXPECT_EQ(2 * kPairs,
+              edit_->PositionFromPoint(edit_->CaretRect(2 * kPairs).left + 5, edit_->CaretRect(0).top + 2));
 }
 
 TEST_F(LEditTest, AFiveHundredLineTextScrollsToEveryLine) {
