@@ -40,6 +40,12 @@ HWND MainWindow() {
     return LWnd::HandleFromId(LWndMoveResize::kMainWindowId);
 }
 
+// The program's notices stand over the main window: the note may just have been hidden.
+HWND NoticeOwner(HWND note) {
+    HWND main = MainWindow();
+    return main ? main : note;
+}
+
 void PostToMain(int command, LPARAM lp) {
     if (HWND main = MainWindow())
         PostMessageW(main, kToolkitCommand, static_cast<WPARAM>(command), lp);
@@ -865,7 +871,7 @@ LRESULT MerlaItem::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         }
         bool failed = false;
         if (SaveNoteAsTemplate(Folder(), name_, tpl_group, MakeUniqueStamp(0), &failed))
-            ShowMessageBox(handle_, NoteNotice::kTemplateAddedText, kMbOk | kMbNoMoreShow,
+            ShowMessageBox(NoticeOwner(handle_), NoteNotice::kTemplateAddedText, kMbOk | kMbNoMoreShow,
                            NoteNotice::kTemplateAdded, NoteNotice::kTemplateNoticeWidth);
         else if (failed)
             ShowMessageBox(handle_, NoteNotice::kTemplateNotSavedText, kMbOk, 0,
@@ -936,8 +942,8 @@ LRESULT MerlaItem::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         break;
     case NoteCmd::kMinimise:
         Show(SW_HIDE);
-        ShowMessageBox(handle_, NoteNotice::kMinimisedText, kMbOk | kMbNoMoreShow, NoteNotice::kMinimised,
-                       NoteNotice::kNoticeWidth);
+        ShowMessageBox(NoticeOwner(handle_), NoteNotice::kMinimisedText, kMbOk | kMbNoMoreShow,
+                       NoteNotice::kMinimised, NoteNotice::kNoticeWidth);
         break;
     case NoteCmd::kMinimiseAll:
         PostToMain(NoteCmd::kMinimiseAll, 0);
@@ -945,7 +951,7 @@ LRESULT MerlaItem::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
     case NoteCmd::kPassThrough:
         WritePassThrough(!pass_through_);
         if (pass_through_)
-            ShowMessageBox(handle_, NoteNotice::kPassThroughText, kMbOk | kMbNoMoreShow,
+            ShowMessageBox(NoticeOwner(handle_), NoteNotice::kPassThroughText, kMbOk | kMbNoMoreShow,
                            NoteNotice::kPassThroughSet, NoteNotice::kNoticeWidth);
         break;
     case NoteCmd::kPassThroughAll:

@@ -439,6 +439,19 @@ TEST_F(MainWindow, NoticesShowUntilTheyAreTicked) {
     EXPECT_EQ(shown_text, L"便签已最小化，您可以通过右键托盘菜单中的显示便签重新显示！");
     EXPECT_FALSE(IsWindowVisible(a.GetHandle()));
     EXPECT_FALSE(IsWindowVisible(b.GetHandle()));
+    // A note's own minimise and pass-through tell it over the main window, not over the note.
+    Command(TrayCmd::kShowAll);
+    for (const auto& [command, id] : {std::pair{30220, 20064}, std::pair{30223, 20063}}) {
+        HWND owner = nullptr;
+        ModalVisit own{id, [&](LWnd& box) { owner = GetWindow(box.GetHandle(), GW_OWNER); }};
+        g_visit = &own;
+        SetTimer(nullptr, 0, 50, VisitModal);
+        SendMessageW(a.GetHandle(), LNotify::kCommand, static_cast<WPARAM>(command), 0);
+        g_visit = nullptr;
+        EXPECT_TRUE(own.visited) << command;
+        EXPECT_EQ(owner, main.GetHandle()) << command;
+    }
+    SendMessageW(a.GetHandle(), LNotify::kCommand, NoteCmd::kClearPassThrough, 0);
     // Ticked: minimising again hides without a word; the tray's left click shows them all.
     SuppressNotice(20064);
     Command(TrayCmd::kShowAll);
