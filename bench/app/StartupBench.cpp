@@ -402,19 +402,23 @@ struct RunResult {
     bool forced = false;        // had to be terminated
     double working_set_mb = 0;
     double peak_mb = 0;
-    std::string profile; // the program's own account of where the notes' opening went
+    double busy_ms = -1;      // before the exit clock: the GUI thread still busy after start-up
+    std::string profile;      // the program's own account of where the notes' opening went
+    std::string exit_profile; // and of where its exit went
 };
 
 constexpr wchar_t kProfileVariable[] = L"VELIN_STARTUP_PROFILE";
 constexpr wchar_t kLogFile[] = L"kivpad_log.txt";
 constexpr char kProfileTag[] = "startup profile:";
+constexpr char kExitProfileTag[] = "exit profile:";
+constexpr UINT kAnswerWaitMs = 30000;
 
-// The last profile line the program logged in the run folder.
-std::string LoggedProfile(const std::wstring& run) {
+// The last profile line of that kind the program logged in the run folder.
+std::string LoggedProfile(const std::wstring& run, const char* tag = kProfileTag) {
     std::string log;
     if (!ReadFileBytes(run + kLogFile, log))
         return {};
-    const size_t at = log.rfind(kProfileTag);
+    const size_t at = log.rfind(tag);
     if (at == std::string::npos)
         return {};
     const size_t end = log.find_first_of("\r\n", at);
@@ -498,6 +502,15 @@ RunResult RunOnce(const std::wstring& run, int notes, const std::wstring& bare_a
     }
 
     if (child.Running()) {
+        // Whatever the start left on the GUI thread (a timer's work, say) is finished before the exit
+        // is timed, so that the exit time is the exit's own.
+        if (scan.main) {
+            LARGE_INTEGER busy;
+            QueryPerformanceCounter(&busy);
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(scan.main, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerWaitMs, &answer);
+            result.busy_ms = MsSince(busy);
+        }
         LARGE_INTEGER asked;
         QueryPerformanceCounter(&asked);
         if (scan.main) {
@@ -515,8 +528,10 @@ RunResult RunOnce(const std::wstring& run, int notes, const std::wstring& bare_a
         }
     }
     g_child = nullptr;
-    if (bare_args.empty())
+    if (bare_args.empty()) {
         result.profile = LoggedProfile(run);
+        result.exit_profile = LoggedProfile(run, kExitProfileTag);
+    }
     return result;
 }
 
@@ -760,6 +775,10 @@ SizeSummary MeasureSize(const std::wstring& root, int notes, const Options& opti
             result.forced ? ", terminated" : "");
         if (!result.profile.empty())
             std::printf("    %s\n", result.profile.c_str());
+        if (!result.exit_profile.empty())
+            std::printf("    %s (the GUI thread answered %.0f ms after the settling second, before the exit "
+                        "clock)\n",
+                        result.exit_profile.c_str(), result.busy_ms);
         std::fflush(stdout);
         failed = failed || !result.ok;
         results.push_back(result);
