@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "base/AppPaths.h"
-#include "base/DirUtils.h"
 #include "app/MerlaMain.h"
 #include "base/SysConfig.h"
 #include "toolkit/Toolkit.h"
@@ -36,11 +34,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         DispatchMessageW(&msg);
     }
 
+    // The main window's exit has saved the notes, removed the scratch pictures and freed the
+    // instance already.
     ReleaseToolkitRegistry();
-    // The folder holds the running instance's picture data; a second start that only said so and
-    // left must not take it away.
-    if (main->OwnsInstance())
-        DeleteTree(TempImageDir());
     Gdiplus::GdiplusShutdown(gdiplus_token);
     RemoveToolkitHook();
     main.reset();

@@ -3,6 +3,7 @@
 
 #include "base/AppPaths.h"
 #include "base/NoteRegistries.h"
+#include "base/PerfClock.h"
 #include "base/DirUtils.h"
 #include "base/Log.h"
 #include "app/MerlaAbout.h"
@@ -168,18 +169,35 @@ bool MerlaMain::OnCreate() {
 void MerlaMain::OnDestroy() {
     if (!destroyed_) {
         destroyed_ = true;
+        const double started = PerfNowMs();
+        const size_t note_count = notes_.size();
+        // Each note saves what it has not written yet as it goes.
         while (!notes_.empty()) {
             auto note = std::move(notes_.front());
             notes_.erase(notes_.begin());
             note.reset();
         }
+        const double notes_gone = PerfNowMs();
         // Between two notes, never in the middle of rewriting a reminder file. A thread held up by a
         // shell message about a file it ran is left to end with the process, its object with it.
         if (reminder_ && !reminder_->Stop(kReminderStopWaitMs))
             (void)reminder_.release();
         reminder_.reset();
+        font_window_.reset();
+        ReleaseInstance();
+        const double released = PerfNowMs();
+        // Last: the shell may take its time over the icon (Wine's takes two seconds to hide its tray
+        // window without a window manager), and by now a new start is free to run.
         if (tray_added_)
             Shell_NotifyIconW(NIM_DELETE, &tray_);
+        // Asked for by the start-up bench: where the exit went, into the log.
+        if (note_count > 0 && GetEnvironmentVariableW(kStartupProfileVariable, nullptr, 0) > 0) {
+            wchar_t line[kProfileLineChars];
+            swprintf(line, kProfileLineChars,
+                     L"exit profile: %zu notes, ms: notes %.0f, reminder and instance %.0f, tray icon %.0f",
+                     note_count, notes_gone - started, released - notes_gone, PerfNowMs() - released);
+            WriteLog(line);
+        }
         tray_added_ = false;
         if (icon_)
             DestroyIcon(icon_);
@@ -188,6 +206,24 @@ void MerlaMain::OnDestroy() {
         PostQuitMessage(0);
     }
     LWnd::OnDestroy();
+}
+
+void MerlaMain::ReleaseInstance() {
+    if (!mutex_)
+        return;
+    // Nothing of this instance is on the screen or unsaved any more. The scratch pictures go while
+    // the instance is still ours: a new one may fill the folder again at once.
+    if (!second_instance_)
+        DeleteTree(TempImageDir());
+    CloseHandle(mutex_);
+    mutex_ = nullptr;
+}
+
+void MerlaMain::Leave() {
+    // The window has no pixels, so it goes without being hidden first: under Wine, hiding a window
+    // that was active once waits for a window manager's answer (two seconds when none runs).
+    SetWindowLongPtrW(handle_, GWL_STYLE, GetWindowLongPtrW(handle_, GWL_STYLE) & ~WS_VISIBLE);
+    DestroyWindow(handle_);
 }
 
 void MerlaMain::OnTimer(UINT_PTR timer_id) {
@@ -519,7 +555,7 @@ void MerlaMain::RunCommand(int command, LPARAM lp) {
         break;
     case TrayCmd::kExit:
         // Destroyed for real: the window and its object part at once, in the order of OnDestroy.
-        DestroyWindow(handle_);
+        Leave();
         break;
     case TrayCmd::kManager:
         OpenManager();

@@ -75,11 +75,13 @@ public:
     const std::vector<std::wstring>& GroupList() const { return groups_; }
     HWND ClickHelper() const { return click_helper_; }
     bool HasTrayIcon() const { return tray_added_; }
-    // Whether this process holds the single-instance mutex (it is the one instance that runs).
-    bool OwnsInstance() const { return mutex_ && !second_instance_; }
 
 private:
     void AddTrayIcon();
+    // Exit: the main window goes, and with it the notes (OnDestroy).
+    void Leave();
+    // Once the notes are saved and gone: the scratch pictures go and a new start may run.
+    void ReleaseInstance();
     void RunCommand(int command, LPARAM lp);
     // A note the listing found, with what it read of the record.
     bool OpenNote(const StoredNote& stored);

@@ -1,6 +1,7 @@
 // Start-up of the real program: Velin.exe is copied into a scratch program folder holding N stored
 // notes, started, and timed until every note window is shown; its working set is read a second
-// later, then it is asked to exit.
+// later, then it is asked to exit and timed until its process ends. A bare program making as many
+// layered windows is the floor of both.
 //   bench_startup.exe                      N = 10, 100, 300, three runs each
 //   bench_startup.exe 50 200 --runs 5      other sizes and run counts
 //   bench_startup.exe --pictures 0         no note carries a background picture (default: every 4th)
@@ -51,6 +52,7 @@ constexpr UINT kToolkitCommand = 10002;
 constexpr WPARAM kExitCommand = 30103;
 
 constexpr wchar_t kNoteClass[] = L"LWnd";
+constexpr wchar_t kDialogClass[] = L"#32770";
 constexpr wchar_t kPicture[] = L"Merla.png";
 constexpr wchar_t kBkImagePrefix[] = L"bkimage_";
 // Every other note may carry a rich text box of 200 characters.
@@ -64,6 +66,8 @@ constexpr double kBoxAllowance = 0.25;
 constexpr int kTargetNotes = 300;
 constexpr double kTargetMs = 3000;
 constexpr double kTargetMb = 150;
+// Exit of N notes at most this many times the bare program's exit of as many windows.
+constexpr double kExitRatioTarget = 1.5;
 // A later slope (per note) at most this much steeper than the earlier one still counts as linear.
 constexpr double kLinearSlack = 1.5;
 
@@ -87,7 +91,7 @@ class RunFolderValue {
 public:
     RunFolderValue() {
         HKEY key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunFolderKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunFolderKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
             return;
         DWORD size = 0;
         if (RegQueryValueExW(key, kRunFolderValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
@@ -104,7 +108,7 @@ public:
 
     static bool Set(const std::wstring& folder) {
         HKEY key;
-        if (RegCreateKeyW(HKEY_LOCAL_MACHINE, kRunFolderKey, &key) != ERROR_SUCCESS)
+        if (RegCreateKeyW(HKEY_CURRENT_USER, kRunFolderKey, &key) != ERROR_SUCCESS)
             return false;
         const bool ok =
             RegSetValueExW(key, kRunFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
@@ -118,11 +122,11 @@ public:
             return;
         restored_ = true;
         if (!had_) {
-            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunFolderKey, kRunFolderValue);
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunFolderKey, kRunFolderValue);
             return;
         }
         HKEY key;
-        if (RegCreateKeyW(HKEY_LOCAL_MACHINE, kRunFolderKey, &key) != ERROR_SUCCESS)
+        if (RegCreateKeyW(HKEY_CURRENT_USER, kRunFolderKey, &key) != ERROR_SUCCESS)
             return;
         RegSetValueExW(key, kRunFolderValue, 0, type_, bytes_.data(), static_cast<DWORD>(bytes_.size()));
         RegCloseKey(key);
@@ -190,6 +194,14 @@ struct WindowScan {
     bool list = false;
 };
 
+BOOL CALLBACK ListChildText(HWND child, LPARAM lp) {
+    auto& scan = *reinterpret_cast<WindowScan*>(lp);
+    wchar_t text[128] = {};
+    if (GetWindowTextW(child, text, 128) > 0 && scan.listing.size() < kMaxListedWindows)
+        scan.listing.push_back(std::wstring(L"  saying \"") + text + L"\"");
+    return TRUE;
+}
+
 BOOL CALLBACK ScanWindow(HWND hwnd, LPARAM lp) {
     auto& scan = *reinterpret_cast<WindowScan*>(lp);
     DWORD pid = 0;
@@ -219,6 +231,9 @@ BOOL CALLBACK ScanWindow(HWND hwnd, LPARAM lp) {
                  visible ? L"visible" : L"hidden", static_cast<unsigned long>(ex), rc.left, rc.top,
                  rc.right - rc.left, rc.bottom - rc.top);
         scan.listing.push_back(line);
+        // A message box says why the program stopped where it did.
+        if (visible && !wcscmp(cls, kDialogClass))
+            EnumChildWindows(hwnd, ListChildText, lp);
     }
     return TRUE;
 }
@@ -387,19 +402,23 @@ struct RunResult {
     bool forced = false;        // had to be terminated
     double working_set_mb = 0;
     double peak_mb = 0;
-    std::string profile; // the program's own account of where the notes' opening went
+    double busy_ms = -1;      // before the exit clock: the GUI thread still busy after start-up
+    std::string profile;      // the program's own account of where the notes' opening went
+    std::string exit_profile; // and of where its exit went
 };
 
 constexpr wchar_t kProfileVariable[] = L"VELIN_STARTUP_PROFILE";
 constexpr wchar_t kLogFile[] = L"kivpad_log.txt";
 constexpr char kProfileTag[] = "startup profile:";
+constexpr char kExitProfileTag[] = "exit profile:";
+constexpr UINT kAnswerWaitMs = 30000;
 
-// The last profile line the program logged in the run folder.
-std::string LoggedProfile(const std::wstring& run) {
+// The last profile line of that kind the program logged in the run folder.
+std::string LoggedProfile(const std::wstring& run, const char* tag = kProfileTag) {
     std::string log;
     if (!ReadFileBytes(run + kLogFile, log))
         return {};
-    const size_t at = log.rfind(kProfileTag);
+    const size_t at = log.rfind(tag);
     if (at == std::string::npos)
         return {};
     const size_t end = log.find_first_of("\r\n", at);
@@ -483,6 +502,15 @@ RunResult RunOnce(const std::wstring& run, int notes, const std::wstring& bare_a
     }
 
     if (child.Running()) {
+        // Whatever the start left on the GUI thread (a timer's work, say) is finished before the exit
+        // is timed, so that the exit time is the exit's own.
+        if (scan.main) {
+            LARGE_INTEGER busy;
+            QueryPerformanceCounter(&busy);
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(scan.main, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerWaitMs, &answer);
+            result.busy_ms = MsSince(busy);
+        }
         LARGE_INTEGER asked;
         QueryPerformanceCounter(&asked);
         if (scan.main) {
@@ -500,8 +528,10 @@ RunResult RunOnce(const std::wstring& run, int notes, const std::wstring& bare_a
         }
     }
     g_child = nullptr;
-    if (bare_args.empty())
+    if (bare_args.empty()) {
         result.profile = LoggedProfile(run);
+        result.exit_profile = LoggedProfile(run, kExitProfileTag);
+    }
     return result;
 }
 
@@ -693,6 +723,33 @@ void PrintVerdict(const std::vector<SizeSummary>& sizes) {
                 ok ? "PASS" : "FAIL", t1, t2, m1, m2, a.notes, b.notes, c.notes, kLinearSlack);
 }
 
+// Exit set against the floor's for as many windows: the bare program ends its process with its
+// windows still standing, the least any program does.
+void PrintExits(const std::vector<SizeSummary>& sizes, const std::vector<SizeSummary>& floors) {
+    bool target_ok = false, target_seen = false;
+    double target_ratio = -1;
+    for (size_t i = 0; i < sizes.size() && i < floors.size(); ++i) {
+        const SizeSummary& s = sizes[i];
+        const SizeSummary& f = floors[i];
+        if (s.exit_ms < 0 || f.exit_ms <= 0) {
+            std::printf("exit N=%-4d: NOT MEASURED (%s)\n", s.notes,
+                        s.exit_ms < 0 ? "no run of the program exited" : "no run of the floor exited");
+            continue;
+        }
+        const double ratio = s.exit_ms / f.exit_ms;
+        std::printf("exit N=%-4d: median %6.0f ms, floor %6.0f ms, ratio %.2f (target %.1f)\n", s.notes,
+                    s.exit_ms, f.exit_ms, ratio, kExitRatioTarget);
+        if (s.notes == kTargetNotes) {
+            target_seen = true;
+            target_ratio = ratio;
+            target_ok = ratio <= kExitRatioTarget;
+        }
+    }
+    if (target_seen)
+        std::printf("summary: exit of %d notes within %.1fx the floor: %s (%.2f)\n", kTargetNotes,
+                    kExitRatioTarget, target_ok ? "PASS" : "FAIL", target_ratio);
+}
+
 // Runs the program options.runs times with N notes (1 in box_every with a rich text box).
 SizeSummary MeasureSize(const std::wstring& root, int notes, const Options& options, int box_every,
                         bool& failed) {
@@ -710,12 +767,18 @@ SizeSummary MeasureSize(const std::wstring& root, int notes, const Options& opti
         RunResult result = RunOnce(run, notes);
         std::printf(
             "  N=%d%s run %d: %s %.0f ms (first %.0f ms, idle %.0f ms; desktop answered after %.0f ms "
-            "before the clock), %d windows, %d a second later, working set %.1f MB, peak %.1f MB%s\n",
+            "before the clock), %d windows, %d a second later, working set %.1f MB, peak %.1f MB, exit %.0f "
+            "ms%s\n",
             notes, box_every ? " with boxes" : "", r + 1, result.ok ? "all shown at" : "FAILED at",
             result.all_ms, result.first_ms, result.idle_ms, result.desktop_wait_ms, result.seen,
-            result.seen_later, result.working_set_mb, result.peak_mb, result.forced ? ", terminated" : "");
+            result.seen_later, result.working_set_mb, result.peak_mb, result.exit_ms,
+            result.forced ? ", terminated" : "");
         if (!result.profile.empty())
             std::printf("    %s\n", result.profile.c_str());
+        if (!result.exit_profile.empty())
+            std::printf("    %s (the GUI thread answered %.0f ms after the settling second, before the exit "
+                        "clock)\n",
+                        result.exit_profile.c_str(), result.busy_ms);
         std::fflush(stdout);
         failed = failed || !result.ok;
         results.push_back(result);
@@ -770,14 +833,22 @@ int wmain(int argc, wchar_t** argv) {
             RecordMsPerNote(io_run), largest);
     RemoveFolder(io_run);
 
-    // The floor in the same run, as many times as Velin ran.
-    std::vector<RunResult> bare;
-    for (int r = 0; r < options.runs; ++r) {
-        const std::wstring run = root + L"bare\\";
-        EnsureFolder(run);
-        bare.push_back(RunOnce(run, largest, std::wstring(kBareArg) + L" " + std::to_wstring(largest)));
+    // The floor in the same run, for every size as many times as Velin ran: its start-up is set
+    // against the largest size's, its exit against each size's.
+    std::vector<SizeSummary> floors;
+    for (int notes : options.sizes) {
+        std::vector<RunResult> bare;
+        for (int r = 0; r < options.runs; ++r) {
+            const std::wstring run = root + L"bare\\";
+            EnsureFolder(run);
+            bare.push_back(RunOnce(run, notes, std::wstring(kBareArg) + L" " + std::to_wstring(notes)));
+            std::printf("  floor N=%d run %d: shown at %.0f ms, exit %.0f ms%s\n", notes, r + 1,
+                        bare.back().all_ms, bare.back().exit_ms, bare.back().forced ? ", terminated" : "");
+            std::fflush(stdout);
+        }
+        floors.push_back(Summarise(notes, bare));
     }
-    const SizeSummary floor = Summarise(largest, bare);
+    const SizeSummary& floor = floors.back();
 
     for (size_t i = 0; i < sizes.size(); ++i)
         PrintSize(sizes[i], i ? &sizes[i - 1] : nullptr);
@@ -791,6 +862,7 @@ int wmain(int argc, wchar_t** argv) {
             largest, sizes.back().median_ms / floor.median_ms, sizes.back().working_set_mb / largest,
             floor.working_set_mb / largest);
     PrintVerdict(sizes);
+    PrintExits(sizes, floors);
     const SizeSummary& plain = sizes.back();
     if (plain.ok_runs && boxed.ok_runs)
         std::printf(

@@ -643,6 +643,28 @@ TEST_F(MainWindow, ExitClosesEveryNoteAndTheTrayIconAndEndsTheLoop) {
     EXPECT_EQ(ListEntries(NoteItemsDir()).size(), 2u);
 }
 
+// What follows the notes at exit can be slow (the shell over the tray icon, the process going):
+// a new start meanwhile, with nothing of this one left on the screen, must be let in.
+TEST_F(MainWindow, ExitFreesTheInstanceOnceTheNotesAreGoneAndTakesItsScratchPictures) {
+    const wchar_t kMutex[] = L"5c0e2a9b-7d41-4f63-9b2e-81d4a6f0c317";
+    const std::wstring scratch = ExeDir() + L"_temp_kivpad_image_path";
+    MerlaMain& main = Start();
+    NewNote(Point(300, 300));
+    EnsureFolder(scratch + L"\\");
+    ASSERT_TRUE(WriteFileAtomic(scratch + L"\\picture.png", "data"));
+    Command(TrayCmd::kExit);
+    ASSERT_TRUE(main.Notes().empty());
+    // The controller still stands, as it does until the loop has ended and the program is leaving.
+    HANDLE next = CreateMutexW(nullptr, FALSE, kMutex);
+    const DWORD error = GetLastError();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a new start would be refused";
+    CloseHandle(next);
+    EXPECT_FALSE(FolderExists(scratch)) << "left for the next instance to lose its pictures in";
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
 TEST_F(MainWindow, TheStoresEventsReachTheOpenNotes) {
     SuppressNotice(20060);
     MerlaMain& main = Start();
