@@ -302,8 +302,8 @@ TEST_F(NotesPageTest, EmptyingTheBinMovingShowingAndHidingActOnTheChosenCards) {
     ASSERT_TRUE(note.Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 100, 100, 180, 180, nullptr));
     Open();
     ShowGroup(L"系统分组");
-    for (const auto& [command, text] : {std::pair{20048, L"显示便签"}, std::pair{20049, L"隐藏便签"},
-                                        std::pair{20047, L"移动至-->"}}) {
+    for (const auto& [command, text] :
+         {std::pair{20048, L"显示便签"}, std::pair{20049, L"隐藏便签"}, std::pair{20047, L"移动至-->"}}) {
         ASSERT_NE(nullptr, Page().ToolButton(command));
         EXPECT_EQ(text, TextOf(Page().ToolButton(command)->GetHandle()));
         EXPECT_TRUE(IsWindowVisible(Page().ToolButton(command)->GetHandle())) << command;

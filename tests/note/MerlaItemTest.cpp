@@ -70,7 +70,9 @@ void CALLBACK AnswerDeleteQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
         wchar_t caption[32] = {};
         GetWindowTextW(box->GetHandle(), caption, 32);
         g_asked_caption = caption;
-        const auto shown = [&](int button) { return IsWindowVisible(box->ButtonOf(button)->GetHandle()) != FALSE; };
+        const auto shown = [&](int button) {
+            return IsWindowVisible(box->ButtonOf(button)->GetHandle()) != FALSE;
+        };
         g_asked_ok_and_cancel = shown(kMbOk) && shown(kMbCancel) && !shown(kMbYes);
         SendMessageW(box->GetHandle(), LNotify::kButtonClicked, static_cast<WPARAM>(g_answer), 0);
     }
