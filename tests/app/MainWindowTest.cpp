@@ -396,7 +396,7 @@ TEST_F(MainWindow, TrayMenuItemsPicturesAndSubmenus) {
     menu->ReTransSub().View().Pick(0);
     EXPECT_FALSE(through.IsPassThrough());
     EXPECT_FALSE(GetWindowLongPtrW(through.GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
-    EXPECT_EQ(ReadInt(through, NoteKey::kIsTrans), 0);
+    EXPECT_EQ(ReadInt(through, L"istrans"), 0);
 }
 
 TEST_F(MainWindow, HidingWritesTheRecordClosesTheWindowAndItStaysHidden) {
@@ -493,13 +493,13 @@ TEST_F(MainWindow, PassThroughForAllAndBackFromTheTray) {
     for (const auto& note : main.Notes()) {
         EXPECT_TRUE(GetWindowLongPtrW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
         EXPECT_TRUE(note->IsPassThrough());
-        EXPECT_EQ(ReadInt(*note, NoteKey::kIsTrans), 1);
+        EXPECT_EQ(ReadInt(*note, L"istrans"), 1);
     }
     Command(TrayCmd::kClearPassThrough);
     PumpMessages(); // the notes get the command posted
     for (const auto& note : main.Notes()) {
         EXPECT_FALSE(GetWindowLongPtrW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
-        EXPECT_EQ(ReadInt(*note, NoteKey::kIsTrans), 0);
+        EXPECT_EQ(ReadInt(*note, L"istrans"), 0);
     }
 }
 
@@ -513,9 +513,9 @@ TEST_F(MainWindow, ToggleMessagesNameTheirNote) {
     EXPECT_TRUE(IsWindowVisible(note.GetHandle()));
     EXPECT_EQ(Message(MSG_MAIN_TOGGLE_TRANS, reinterpret_cast<WPARAM>(&entry)), 1);
     EXPECT_TRUE(note.IsPassThrough());
-    EXPECT_EQ(ReadInt(note, NoteKey::kIsTrans), 1);
+    EXPECT_EQ(ReadInt(note, L"istrans"), 1);
     EXPECT_EQ(Message(MSG_MAIN_TOGGLE_TRANS, reinterpret_cast<WPARAM>(&entry)), 1);
-    EXPECT_EQ(ReadInt(note, NoteKey::kIsTrans), 0);
+    EXPECT_EQ(ReadInt(note, L"istrans"), 0);
     // No entry, or a note that is not open: nothing.
     EXPECT_EQ(Message(MSG_MAIN_TOGGLE_SHOW, 0), 0);
     MerlaMTEntry stranger{L"not_open", LSurface(), RECT{}};

@@ -12,6 +12,7 @@
 #include "store/GroupList.h"
 #include "store/NoteRecord.h"
 #include "tests/store/TestFiles.h"
+#include "toolkit/MerlaMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -384,7 +385,42 @@ void CALLBACK ChangeOpenedNote(HWND, UINT, UINT_PTR timer, DWORD) {
     SendMessageW(note->GetHandle(), LNotify::kCommand, NoteCmd::kSnapshotAndClose, 0);
 }
 
+// Reads and answers the next message box this thread shows.
+std::wstring g_told, g_told_caption;
+BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
+    auto* box = dynamic_cast<MerlaMessageBox*>(LWnd::FromHandle(window));
+    if (!box || !IsWindowVisible(window))
+        return TRUE;
+    g_told = box->GetMessage();
+    wchar_t caption[32] = {};
+    GetWindowTextW(window, caption, 32);
+    g_told_caption = caption;
+    SendMessageW(window, LNotify::kButtonClicked, MerlaMessageBox::kOkId, 0);
+    return FALSE;
+}
+void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!EnumThreadWindows(GetCurrentThreadId(), AnswerBox, 0))
+        KillTimer(nullptr, timer);
+}
+
 } // namespace
+
+TEST_F(CardList, DoubleClickOnANoteAlreadyOpenOnlySaysSo) {
+    MakeNote(L"open", 200, 150);
+    MerlaItem open(L"open", NoteItemsDir(), false);
+    ASSERT_TRUE(open.Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 100, 100, 200, 150, nullptr));
+    list.SetFolder(NoteItemsDir());
+    list.Reload();
+    list.LayoutCards();
+    SetTimer(nullptr, 0, 50, AnswerMessageBox);
+    const POINT p = Centre(list.CardClientRect(0));
+    list.OnLButtonDblClk(0, p.x, p.y);
+    EXPECT_EQ(L"这个便签已经打开了！", g_told);
+    EXPECT_EQ(L"Velin", g_told_caption);
+    ASSERT_EQ(1u, OpenNotesByName().size());
+    EXPECT_EQ(&open, OpenNotesByName().at(L"open"));
+    EXPECT_FALSE(open.IsOpenedFromManager());
+}
 
 TEST_F(CardList, DoubleClickChangesTheNoteModallyAndTheCardTakesItsNewLook) {
     MakeNote(L"edit", 200, 150);

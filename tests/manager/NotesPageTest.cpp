@@ -7,6 +7,7 @@
 #include "base/DirUtils.h"
 #include "manager/MxMiItemMenu.h"
 #include "manager/MxMiManager.h"
+#include "note/MerlaItem.h"
 #include "store/NoteRecord.h"
 #include "base/xml/CXmlDoc.h"
 #include "base/xml/FileBytes.h"
@@ -44,6 +45,35 @@ void MakeNote(const std::wstring& group, const std::wstring& name, const std::st
     constexpr int kBox = 100002;
     rec.AddChildItem(kBox, NoteKey::kRichEdit);
     WriteFileAtomic(folder + std::to_wstring(kBox) + L"_rtf", Rtf(text));
+}
+
+// Stands in for the main window: keeps the commands and messages the page sends it.
+class FakeMain : public LWnd {
+public:
+    LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override {
+        if (message == LNotify::kCommand)
+            commands.push_back({static_cast<int>(wp), lp});
+        return 0;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
+        if (message >= WM_APP)
+            messages.push_back(message);
+        return LWnd::WindowProc(message, wp, lp);
+    }
+    std::vector<std::pair<int, LPARAM>> commands;
+    std::vector<UINT> messages;
+};
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+}
+
+int HiddenFlag(const std::wstring& base, const std::wstring& name) {
+    int hidden = -1;
+    NoteRecord::ForNote(base + name + L"\\", name).ReadInt(NoteKey::kIsHide, hidden);
+    return hidden;
 }
 
 bool NoteIn(const std::wstring& base, const std::wstring& name) {
@@ -89,6 +119,14 @@ protected:
             }
         }
         ADD_FAILURE() << "no card";
+    }
+    // Only that card chosen, whatever the list kept chosen before.
+    void SelectOnly(const std::wstring& name) {
+        for (const std::wstring& chosen : Page().Cards().SelectedNames())
+            if (chosen != name)
+                Select(chosen);
+        if (!Page().Cards().SelectedNames().count(name))
+            Select(name);
     }
     std::unique_ptr<MxMiManager> manager_;
 };
@@ -252,4 +290,84 @@ TEST_F(NotesPageTest, SearchStepsIntoOtherGroupsAndSaysWhenNothingMatches) {
     Page().Search(L"");
     Page().Search(L"absent");
     EXPECT_EQ((std::vector<std::wstring>{L"请输入搜索文本！", L"没有找到含有搜索文本的便签！"}), g_told);
+}
+
+TEST_F(NotesPageTest, EmptyingTheBinMovingShowingAndHidingActOnTheChosenCards) {
+    FakeMain main;
+    ASSERT_TRUE(main.Create(20000, L"", 0, WS_POPUP, 0, 0, 1, 1, nullptr));
+    MakeNote(L"", L"open");
+    MakeNote(L"", L"hidden", "x", 1);
+    EnsureFolder(GroupItemsDir() + L"工作\\");
+    MerlaItem note(L"open", NoteItemsDir(), false);
+    ASSERT_TRUE(note.Create(0, L"", MerlaItem::kExStyle, MerlaItem::kStyle, 100, 100, 180, 180, nullptr));
+    Open();
+    ShowGroup(L"系统分组");
+    for (const auto& [command, text] :
+         {std::pair{20048, L"显示便签"}, std::pair{20049, L"隐藏便签"}, std::pair{20047, L"移动至-->"}}) {
+        ASSERT_NE(nullptr, Page().ToolButton(command));
+        EXPECT_EQ(text, TextOf(Page().ToolButton(command)->GetHandle()));
+        EXPECT_TRUE(IsWindowVisible(Page().ToolButton(command)->GetHandle())) << command;
+    }
+    EXPECT_FALSE(IsWindowVisible(Page().ToolButton(20042)->GetHandle()));
+
+    // "显示便签" clears the flag in the record and has the main window load the note again.
+    SelectOnly(L"hidden");
+    Page().RunCommand(20048);
+    PumpMessages();
+    EXPECT_EQ(0, HiddenFlag(NoteItemsDir(), L"hidden"));
+    EXPECT_NE(main.messages.end(), std::find(main.messages.begin(), main.messages.end(), 50008u));
+
+    // "隐藏便签" asks the main window to hide the open note, by its id.
+    ShowGroup(L"系统分组");
+    SelectOnly(L"open");
+    Page().RunCommand(20049);
+    PumpMessages();
+    ASSERT_EQ(1u, main.commands.size());
+    EXPECT_EQ(30218, main.commands[0].first);
+    EXPECT_EQ(note.GetId(), static_cast<int>(main.commands[0].second));
+
+    // "移动至-->": the default group first, the current one left out; the choice moves the card.
+    ShowGroup(L"系统分组");
+    SelectOnly(L"hidden");
+    Page().RunCommand(20047);
+    PumpMessages();
+    auto* menu = dynamic_cast<MxMiMenuMoveToSub*>(LWnd::FromId(MxMiItemMenu::kMoveMenuId));
+    ASSERT_NE(nullptr, menu);
+    EXPECT_TRUE(IsWindowVisible(menu->GetHandle()));
+    ASSERT_EQ(2u, menu->Items().size());
+    EXPECT_EQ(31000, menu->Items()[0]->GetId());
+    EXPECT_EQ(L"系统分组", TextOf(menu->Items()[0]->GetHandle()));
+    EXPECT_EQ(31001, menu->Items()[1]->GetId());
+    EXPECT_EQ(L"工作", TextOf(menu->Items()[1]->GetHandle()));
+    menu->OnCommand(31001, 0);
+    PumpMessages();
+    EXPECT_TRUE(NoteIn(GroupItemsDir() + L"工作\\", L"hidden"));
+    EXPECT_FALSE(NoteIn(NoteItemsDir(), L"hidden"));
+    std::wstring group;
+    NoteRecord::ForNote(GroupItemsDir() + L"工作\\hidden\\", L"hidden").ReadText(NoteKey::kGroup, group);
+    EXPECT_EQ(L"工作", group);
+    PumpFor(1200); // the closed menu frees itself
+
+    // "清空回收站" asks first; Cancel keeps the bin, OK empties it and keeps its folder.
+    MakeNote(L"工作", L"binned");
+    ShowGroup(L"工作");
+    SelectOnly(L"binned");
+    Page().RunCommand(20043);
+    PumpMessages();
+    ASSERT_TRUE(NoteIn(RecycleDir(), L"binned"));
+    ShowGroup(L"回收站");
+    ASSERT_NE(nullptr, Page().ToolButton(20042));
+    EXPECT_EQ(L"清空回收站", TextOf(Page().ToolButton(20042)->GetHandle()));
+    EXPECT_TRUE(IsWindowVisible(Page().ToolButton(20042)->GetHandle()));
+    g_told.clear();
+    g_answer = kMbCancel;
+    Page().RunCommand(20042);
+    EXPECT_TRUE(NoteIn(RecycleDir(), L"binned"));
+    g_answer = kMbOk;
+    Page().RunCommand(20042);
+    PumpMessages();
+    EXPECT_EQ((std::vector<std::wstring>{L"确定要清空回收站吗？", L"确定要清空回收站吗？"}), g_told);
+    EXPECT_FALSE(NoteIn(RecycleDir(), L"binned"));
+    EXPECT_TRUE(FolderExists(RecycleDir()));
+    EXPECT_TRUE(Page().Cards().Cards().empty());
 }

@@ -336,7 +336,7 @@ TEST_F(NoteSweep, AnImageItemRemoved) {
         L"image removed",
         [this] {
             if (auto* item = Item<MerlaItemImage>(kImageId))
-                SendMessageW(item->GetHandle(), LNotify::kCommand, MerlaItemImageMenu::kDeleteCommand, 0);
+                SendMessageW(item->GetHandle(), LNotify::kCommand, 30302, 0);
             PumpMessages();
             return false;
         },

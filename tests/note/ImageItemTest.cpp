@@ -13,9 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dlgs.h>
+
 #include <memory>
 
 namespace {
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+}
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -86,10 +94,41 @@ TEST(ImageItem, AddedKeptLoadedAgainChangedOnlyByAGoodCopyAndRemovedWithItsRecor
     EXPECT_NE(first, item->Image());
     EXPECT_EQ(Opaque(0x0000FF), item->RenderContent().Pixel(32, 32));
 
+    // Its menu, and "更换图片" asking for the file in the open-file dialog.
+    item->OnContextMenu(item->GetHandle(), 300, 300);
+    auto* menu = dynamic_cast<MerlaItemImageMenu*>(LWnd::FromId(30300));
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(L"子标签图像控件窗口菜单", TextOf(menu->GetHandle()));
+    ASSERT_EQ(2u, menu->Items().size());
+    EXPECT_EQ(30301, menu->Items()[0]->GetId());
+    EXPECT_EQ(L"更换图片", TextOf(menu->Items()[0]->GetHandle()));
+    EXPECT_EQ(L"", menu->Items()[0]->GetIcon());
+    EXPECT_EQ(30302, menu->Items()[1]->GetId());
+    EXPECT_EQ(L"删除", TextOf(menu->Items()[1]->GetHandle()));
+    EXPECT_EQ(L"delete.png", menu->Items()[1]->GetIcon());
+    menu->HideMenu();
+    PumpFor(1200); // the closed menu frees itself
+    std::wstring title, filter;
+    WhenPlatformDialogOpens([&](HWND dialog) {
+        title = TextOf(dialog);
+        filter = TextOf(GetDlgItem(dialog, cmb1));
+        const std::wstring red = outside + L"red.png";
+        for (int edit : {edt1, cmb13})
+            SetDlgItemTextW(dialog, edit, red.c_str());
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    const std::wstring blue_image = item->Image();
+    SendMessageW(item->GetHandle(), LNotify::kCommand, 30301, 0);
+    PumpMessages();
+    EXPECT_EQ(L"选择一个图像文件", title);
+    EXPECT_EQ(L"png gif jpg bmp 格式文件", filter);
+    EXPECT_NE(blue_image, item->Image());
+    EXPECT_EQ(Opaque(0xFF0000), item->RenderContent().Pixel(32, 32));
+
     // "删除" in its menu: the record goes and the note lets the item go.
     const std::wstring record = note->Folder() + std::to_wstring(id) + L".xml";
     ASSERT_TRUE(Exists(record));
-    SendMessageW(item->GetHandle(), LNotify::kCommand, MerlaItemImageMenu::kDeleteCommand, 0);
+    SendMessageW(item->GetHandle(), LNotify::kCommand, 30302, 0);
     PumpMessages();
     EXPECT_FALSE(Exists(record));
     EXPECT_EQ(nullptr, LWnd::FromId(id));

@@ -49,19 +49,32 @@ public:
             recycled.push_back(static_cast<int>(wp));
         if (message == NoteMsg::kMainCheckDesktop)
             ++desktop_checks;
+        if (message >= WM_APP)
+            messages.push_back(message);
         return LWnd::WindowProc(message, wp, lp);
     }
     std::vector<std::pair<int, LPARAM>> commands;
     std::vector<int> recycled;
+    std::vector<UINT> messages;
     int desktop_checks = 0;
 };
 
 // Presses a button of the delete question as soon as it is up.
 int g_answer = 0;
+std::wstring g_asked, g_asked_caption;
+bool g_asked_ok_and_cancel = false;
 void CALLBACK AnswerDeleteQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (HWND box = LWnd::HandleFromId(30701)) {
+    if (auto* box = dynamic_cast<MerlaMessageBox*>(LWnd::FromId(30701))) {
         KillTimer(nullptr, timer);
-        SendMessageW(box, LNotify::kButtonClicked, static_cast<WPARAM>(g_answer), 0);
+        g_asked = box->GetMessage();
+        wchar_t caption[32] = {};
+        GetWindowTextW(box->GetHandle(), caption, 32);
+        g_asked_caption = caption;
+        const auto shown = [&](int button) {
+            return IsWindowVisible(box->ButtonOf(button)->GetHandle()) != FALSE;
+        };
+        g_asked_ok_and_cancel = shown(kMbOk) && shown(kMbCancel) && !shown(kMbYes);
+        SendMessageW(box->GetHandle(), LNotify::kButtonClicked, static_cast<WPARAM>(g_answer), 0);
     }
 }
 
@@ -172,10 +185,10 @@ TEST(MerlaItem, PassThroughOnAndOff) {
     auto note = OpenNote();
     Command(*note, NoteCmd::kPassThrough);
     EXPECT_TRUE(GetWindowLongW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
-    EXPECT_EQ(ReadInt(*note, NoteKey::kIsTrans), 1);
+    EXPECT_EQ(ReadInt(*note, L"istrans"), 1);
     Command(*note, NoteCmd::kClearPassThrough);
     EXPECT_FALSE(GetWindowLongW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
-    EXPECT_EQ(ReadInt(*note, NoteKey::kIsTrans), 0);
+    EXPECT_EQ(ReadInt(*note, L"istrans"), 0);
     // A pass-through note opens pass-through again.
     Command(*note, NoteCmd::kPassThrough);
     const std::wstring name = note->Name();
@@ -343,19 +356,27 @@ TEST(MerlaItem, ColourBaseFolderAndMinimise) {
     EXPECT_FALSE(Exists(old_folder));
 }
 
-TEST(MerlaItem, DeletingAsksAndHandsTheNoteToTheMainWindow) {
-    FakeMain main;
-    ASSERT_TRUE(main.Create(LWndMoveResize::kMainWindowId, L"", 0, WS_POPUP, 0, 0, 1, 1, nullptr));
+TEST(MerlaItem, DeletingAsksAndHandsTheNoteToTheMainWindowAndTellsTheManager) {
+    FakeMain main, manager;
+    ASSERT_TRUE(main.Create(20000, L"", 0, WS_POPUP, 0, 0, 1, 1, nullptr));
+    ASSERT_TRUE(manager.Create(20001, L"", 0, WS_POPUP, 0, 0, 1, 1, nullptr));
     auto note = OpenNote();
     g_answer = MerlaMessageBox::kCancelId;
     SetTimer(nullptr, 0, 50, AnswerDeleteQuestion);
-    Command(*note, NoteCmd::kDelete);
+    Command(*note, 30202);
+    EXPECT_EQ(g_asked, L"确定要删除这个便签吗？");
+    EXPECT_EQ(g_asked_caption, L"Velin");
+    EXPECT_TRUE(g_asked_ok_and_cancel);
+    PumpMessages();
     EXPECT_TRUE(main.recycled.empty());
+    EXPECT_TRUE(manager.messages.empty());
     g_answer = MerlaMessageBox::kOkId;
     SetTimer(nullptr, 0, 50, AnswerDeleteQuestion);
-    Command(*note, NoteCmd::kDelete);
+    Command(*note, 30202);
     ASSERT_EQ(main.recycled.size(), 1u);
     EXPECT_EQ(main.recycled[0], note->GetId());
+    PumpMessages();
+    EXPECT_EQ(manager.messages, std::vector<UINT>{50010});
 }
 
 TEST(MerlaItem, DesktopTieRetriesOnceWhenTheDesktopViewIsMissing) {

@@ -12,6 +12,7 @@
 #include "note/MerlaMenuStopPrompt.h"
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 #include "store/NoteRecord.h"
+#include "toolkit/MxMiMenuMoveToSub.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,14 @@ void RightClick(MerlaItem& note) {
     PumpMessages();
 }
 
+constexpr int kNoteMenuId = 30200, kStopMenuId = 30216;
+
 template <class Menu> Menu* OpenMenu() {
-    return dynamic_cast<Menu*>(LWnd::FromId(MerlaMenuNote::kId));
+    return dynamic_cast<Menu*>(LWnd::FromId(kNoteMenuId));
 }
 
 void CloseMenus() {
-    for (int id : {MerlaMenuNote::kId, MerlaMenuStopPrompt::kId})
+    for (int id : {kNoteMenuId, kStopMenuId})
         if (auto* menu = dynamic_cast<LWndMenu*>(LWnd::FromId(id)))
             menu->HideMenu();
     PumpFor(1200); // closed menus free themselves on their next tick
@@ -77,6 +80,20 @@ void ExpectSubmenu(const MerlaItemMenu& sub, const wchar_t* caption, HWND note,
     }
 }
 
+// The submenu that resting on the item opens.
+template <class Sub> Sub* HoverSubmenu(MerlaMenuNoteBase& menu, int command) {
+    MerlaMenuItem* item = menu.ItemOf(command);
+    if (!item)
+        return nullptr;
+    SendMessageW(item->GetHandle(), WM_MOUSEHOVER, 0, MAKELPARAM(5, 5));
+    PumpMessages();
+    return dynamic_cast<Sub*>(menu.GetOpenSubmenu());
+}
+
+void Command(MerlaItem& note, int command) {
+    SendMessageW(note.GetHandle(), LNotify::kCommand, static_cast<WPARAM>(command), 0);
+}
+
 } // namespace
 
 TEST(NoteMenu, ItemsInOrderTheNoteStatesAndTheGroupListsOfThisOpening) {
@@ -105,6 +122,16 @@ TEST(NoteMenu, ItemsInOrderTheNoteStatesAndTheGroupListsOfThisOpening) {
                         {30204, L"退出", L""}});
     EXPECT_EQ(std::vector<std::wstring>{L"工作"}, menu->NoteGroups());
     EXPECT_EQ(std::vector<std::wstring>{L"彩色"}, menu->TemplateGroups());
+    // The group submenus: the folders from 31001 and 31201 up, then the default group.
+    auto* groups = HoverSubmenu<MxMiMenuMoveToSub>(*menu, 30210);
+    ASSERT_NE(nullptr, groups);
+    EXPECT_TRUE(IsWindowVisible(groups->GetHandle()));
+    ExpectSubmenu(*groups, L"添加便签选择分组子菜单", note->GetHandle(),
+                  {{31001, L"工作", L""}, {31000, L"系统分组", L""}});
+    auto* templates = HoverSubmenu<MxMiMenuMoveToSub>(*menu, 30207);
+    ASSERT_NE(nullptr, templates);
+    ExpectSubmenu(*templates, L"添加模板选择分组子菜单", note->GetHandle(),
+                  {{31201, L"彩色", L""}, {31200, L"系统分组", L""}});
     ASSERT_NE(nullptr, menu->ReminderSubmenu());
     EXPECT_EQ(std::wstring(L"设置提醒子菜单"), [&] {
         wchar_t caption[64] = {};
@@ -125,11 +152,15 @@ TEST(NoteMenu, ItemsInOrderTheNoteStatesAndTheGroupListsOfThisOpening) {
 
     // A group made while no menu is open is listed the next time; the states show ticked.
     EnsureFolder(GroupItemsDir() + L"生活");
-    SendMessageW(note->GetHandle(), LNotify::kCommand, 30203, 0);
+    Command(*note, 30203);
     RightClick(*note);
     menu = OpenMenu<MerlaMenuNote>();
     ASSERT_NE(nullptr, menu);
     EXPECT_EQ(2u, menu->NoteGroups().size());
+    groups = HoverSubmenu<MxMiMenuMoveToSub>(*menu, 30210);
+    ASSERT_NE(nullptr, groups);
+    ExpectSubmenu(*groups, L"添加便签选择分组子菜单", note->GetHandle(),
+                  {{31001, L"工作", L""}, {31002, L"生活", L""}, {31000, L"系统分组", L""}});
     EXPECT_EQ(std::wstring(L"check.png"), menu->ItemOf(30203)->GetIcon());
     wchar_t text[64] = {};
     GetWindowTextW(menu->ItemOf(30203)->GetHandle(), text, 64);
@@ -138,16 +169,31 @@ TEST(NoteMenu, ItemsInOrderTheNoteStatesAndTheGroupListsOfThisOpening) {
     EXPECT_STREQ(L"嵌入桌面", text);
     EXPECT_EQ(55, menu->OpacityItem()->Slider().GetValue());
     CloseMenus();
+
+    // Tied to the desktop: that item is ticked and top-most is not.
+    Command(*note, 30205);
+    RightClick(*note);
+    menu = OpenMenu<MerlaMenuNote>();
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(L"取消嵌入桌面", TextOf(menu->ItemOf(30205)->GetHandle()));
+    EXPECT_EQ(L"check.png", menu->ItemOf(30205)->GetIcon());
+    EXPECT_EQ(L"置顶显示", TextOf(menu->ItemOf(30203)->GetHandle()));
+    EXPECT_EQ(L"", menu->ItemOf(30203)->GetIcon());
+    CloseMenus();
+    Command(*note, 30205);
 }
 
 TEST(NoteMenu, AReminderOpensTheStopMenuAndTheManagersNoteItsOwnMenu) {
     auto note = OpenPreparedNote(L"menu_remind");
-    SendMessageW(note->GetHandle(), NoteMsg::kReminderFires, 0, 0);
+    SendMessageW(note->GetHandle(), 50017, 0, 0);
     PumpMessages();
     RightClick(*note);
-    EXPECT_NE(nullptr, LWnd::HandleFromId(MerlaMenuStopPrompt::kId));
+    auto* stop = dynamic_cast<MerlaMenuStopPrompt*>(LWnd::FromId(kStopMenuId));
+    ASSERT_NE(nullptr, stop);
     EXPECT_EQ(nullptr, OpenMenu<MerlaMenuNote>());
-    SendMessageW(note->GetHandle(), LNotify::kCommand, NoteCmd::kStopReminder, 0);
+    ExpectSubmenu(*stop, L"停止提醒菜单", note->GetHandle(), {{30217, L"停止", L"prompt.png"}});
+    Command(*note, 30217);
+    EXPECT_FALSE(note->IsReminding());
     CloseMenus();
 
     auto modified = OpenPreparedNote(L"menu_modify", kTestNoteRect, true);

@@ -41,3 +41,35 @@ int ReadInt(const MerlaItem& note, const wchar_t* key, int fallback) {
     RecordOf(note).ReadInt(key, value);
     return value;
 }
+
+namespace {
+
+std::function<void(HWND)> g_dialog_action;
+
+BOOL CALLBACK FindPlatformDialog(HWND window, LPARAM found) {
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+void CALLBACK ActOnPlatformDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindPlatformDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog)
+        return;
+    KillTimer(nullptr, timer);
+    auto action = std::move(g_dialog_action);
+    g_dialog_action = nullptr;
+    if (action)
+        action(dialog);
+}
+
+} // namespace
+
+void WhenPlatformDialogOpens(std::function<void(HWND dialog)> action) {
+    g_dialog_action = std::move(action);
+    SetTimer(nullptr, 0, 50, ActOnPlatformDialog);
+}

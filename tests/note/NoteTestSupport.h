@@ -4,6 +4,7 @@
 #include "note/MerlaItem.h"
 #include "store/NoteRecord.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,3 +26,7 @@ std::unique_ptr<MerlaItem> OpenPreparedNote(const std::wstring& name, const Note
 NoteRecord RecordOf(const MerlaItem& note);
 // A number of the note's record; fallback when it has none.
 int ReadInt(const MerlaItem& note, const wchar_t* key, int fallback = -1);
+
+// Plays the user on the next platform dialog (font, colour, open file) this thread shows: runs the
+// action on it once it is up, within the dialog's own loop. The action ends the dialog.
+void WhenPlatformDialogOpens(std::function<void(HWND dialog)> action);

@@ -6,7 +6,6 @@
 
 #include "base/AppPaths.h"
 #include "note/MerlaItem.h"
-#include "note/MerlaMenuStopPrompt.h"
 #include "reminder/CPromptFile.h"
 #include "reminder/ReminderStopStamps.h"
 #include "store/NoteRecord.h"
@@ -72,7 +71,7 @@ bool HeardSomething(size_t& bytes) {
 }
 
 void Fire(MerlaItem& note) {
-    SendMessageW(note.GetHandle(), NoteMsg::kReminderFires, 0, 0);
+    SendMessageW(note.GetHandle(), 50017, 0, 0);
     PumpMessages();
 }
 
@@ -97,8 +96,8 @@ TEST(ReminderPopup, CentredAndWobblingUntilStoppedThenBackWithTheStopMinute) {
 
     // A click opens the stop menu; its one command stops.
     note->OnClick(0, 90, 90);
-    EXPECT_NE(nullptr, LWnd::HandleFromId(MerlaMenuStopPrompt::kId));
-    SendMessageW(note->GetHandle(), LNotify::kCommand, MerlaMenuStopPrompt::kStopCommand, 0);
+    EXPECT_NE(nullptr, LWnd::HandleFromId(30216));
+    SendMessageW(note->GetHandle(), LNotify::kCommand, 30217, 0);
     PumpMessages();
     EXPECT_FALSE(note->IsReminding());
     EXPECT_EQ(0, note->ShakeStep());
@@ -106,7 +105,7 @@ TEST(ReminderPopup, CentredAndWobblingUntilStoppedThenBackWithTheStopMinute) {
     EXPECT_EQ(40, r.left);
     EXPECT_EQ(50, r.top);
     EXPECT_EQ(ReminderStopStamps::CurrentMinuteStamp(), ReminderStopStamps::Get(note->GetHandle()));
-    if (HWND menu = LWnd::HandleFromId(MerlaMenuStopPrompt::kId))
+    if (HWND menu = LWnd::HandleFromId(30216))
         DestroyWindow(menu);
 }
 
@@ -126,7 +125,7 @@ TEST(ReminderPopup, MusicShowsItsPathAndOnlyFilesInTheNoteFolderAreUsed) {
     EXPECT_STREQ(L"C:\\music\\song.wav", shown);
     EXPECT_TRUE(note->ReminderLabel().IsScrolling());
     EXPECT_EQ(paper, note->BackBuffer().Pixel(90, 90));
-    SendMessageW(note->GetHandle(), LNotify::kCommand, NoteCmd::kStopReminder, 0);
+    SendMessageW(note->GetHandle(), LNotify::kCommand, 30217, 0);
     PumpMessages();
     EXPECT_FALSE(IsWindowVisible(note->ReminderLabel().GetHandle()));
 }
@@ -173,7 +172,7 @@ TEST(ReminderPopup, WaveIsHeardAndRestartedAndTheGifPlaysOnThePaperUntilStopped)
         EXPECT_GT(heard, 1000u); // the tone reached the sound device
     }
 
-    SendMessageW(note->GetHandle(), LNotify::kCommand, NoteCmd::kStopReminder, 0);
+    SendMessageW(note->GetHandle(), LNotify::kCommand, 30217, 0);
     PumpMessages();
     EXPECT_FALSE(note->Sound().IsOpen());
     EXPECT_TRUE(note->GifName().empty());

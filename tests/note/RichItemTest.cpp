@@ -438,7 +438,11 @@ TEST_F(RichItemTest, MenusOpenAboveTheRequestAndTheFontWindowStaysOnTheScreen) {
     const POINT below = MerlaFcbtFF::PlaceFor(RECT{100, 100, 300, 200}, screen);
     EXPECT_EQ(below.x, 97);
     EXPECT_EQ(below.y, 200);
+    // The window is the 187 x 55 bar in a 3-pixel border, 193 x 61: kept on the screen, then 3 left.
     const POINT above = MerlaFcbtFF::PlaceFor(RECT{1900, 1000, 2000, 1060}, screen);
-    EXPECT_EQ(above.x, 1920 - MerlaFcbtFF::kWidth - 3);
-    EXPECT_EQ(above.y, 1000 - MerlaFcbtFF::kHeight);
+    EXPECT_EQ(above.x, 1724);
+    EXPECT_EQ(above.y, 939);
+    const POINT left = MerlaFcbtFF::PlaceFor(RECT{-40, 500, 100, 560}, screen);
+    EXPECT_EQ(left.x, -3);
+    EXPECT_EQ(left.y, 560);
 }

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlgs.h>
+
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,12 @@ std::wstring ReadText(const std::wstring& folder, int id, const wchar_t* key) {
     std::wstring value;
     NoteRecord::ForChild(folder, id, L"MerlaItemEdit").ReadText(key, value);
     return value;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
 }
 
 int ReadInt(const std::wstring& folder, int id, const wchar_t* key) {
@@ -98,18 +108,84 @@ TEST(TextItem, OpacityKeepsTheColourAndReachesTheNote) {
     EXPECT_EQ(static_cast<int>(0x40FF0000u), ReadInt(note->Folder(), id, L"color"));
     EXPECT_EQ(0x40FF0000u, note->CurColor());
 
-    // The menu's slider shows the transparency, 255 - alpha.
-    MerlaItemEditMenu* menu = MerlaItemEditMenu::Make(item->GetHandle(), 0x40);
+    // The menu a right click opens; its slider shows the transparency, 255 - alpha.
+    item->OnContextMenu(item->GetHandle(), 300, 300);
+    auto* menu = dynamic_cast<MerlaItemEditMenu*>(LWnd::FromId(30300));
     ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(L"子标签编辑控件窗口菜单", TextOf(menu->GetHandle()));
+    const std::vector<std::tuple<int, std::wstring, std::wstring>> expected{
+        {30401, L"剪切", L"cut.png"}, {30402, L"复制", L"copy.png"}, {30403, L"粘贴", L"paste.png"},
+        {30404, L"删除", L""},        {30405, L"字体", L""},         {30406, L"颜色", L""}};
+    ASSERT_EQ(expected.size(), menu->Items().size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(std::get<0>(expected[i]), menu->Items()[i]->GetId());
+        EXPECT_EQ(std::get<1>(expected[i]), TextOf(menu->Items()[i]->GetHandle()));
+        EXPECT_EQ(std::get<2>(expected[i]), menu->Items()[i]->GetIcon());
+    }
     ASSERT_NE(nullptr, menu->AlphaItem());
-    EXPECT_EQ(255 - 0x40, menu->AlphaItem()->Slider().GetValue());
     EXPECT_EQ(30407, menu->AlphaItem()->GetId());
-    ASSERT_EQ(6u, menu->Items().size());
-    EXPECT_EQ(30401, menu->Items().front()->GetId());
-    EXPECT_EQ(L"cut.png", menu->Items().front()->GetIcon());
-    EXPECT_EQ(30406, menu->Items().back()->GetId());
-    delete menu;
+    EXPECT_EQ(L"设置透明度", TextOf(menu->AlphaItem()->GetHandle()));
+    EXPECT_EQ(255 - 0x40, menu->AlphaItem()->Slider().GetValue());
+    menu->HideMenu();
+    PumpFor(1200); // the closed menu frees itself
+    EXPECT_EQ(nullptr, LWnd::FromId(30300));
+}
+
+TEST(TextItem, TheFontAndColourDialogsStartFromTheItemAndKeepItsTransparency) {
+    const int id = kFirstChildId + 4;
+    PrepareNoteWithTextBox(L"text_item_dialogs", id);
+    auto note = OpenNote(L"text_item_dialogs", kTextNoteRect);
+    auto* item = dynamic_cast<MerlaItemEdit*>(LWnd::FromId(id));
+    ASSERT_NE(nullptr, item);
+    item->SetFont(L"DejaVu Sans", 18.0f, 1, 2);
+
+    // The font dialog opens on the item's font with the effects; strikeout is ticked there, and bold
+    // stays from the item.
+    std::wstring face;
+    bool effects = false;
+    WhenPlatformDialogOpens([&](HWND dialog) {
+        wchar_t text[LF_FACESIZE] = {};
+        GetDlgItemTextW(dialog, cmb1, text, LF_FACESIZE);
+        face = text;
+        effects = GetDlgItem(dialog, chx1) && IsWindowVisible(GetDlgItem(dialog, chx1));
+        SendMessageW(GetDlgItem(dialog, chx1), BM_CLICK, 0, 0);
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(item->GetHandle(), LNotify::kCommand, 30405, 0);
     PumpMessages();
+    EXPECT_EQ(L"DejaVu Sans", face);
+    EXPECT_TRUE(effects);
+    EXPECT_EQ(L"DejaVu Sans", item->FontFamily());
+    EXPECT_EQ(1 | 8, item->FontStyle());
+    EXPECT_EQ(1 | 8, ReadInt(note->Folder(), id, L"fontstyle"));
+    EXPECT_EQ(L"DejaVu Sans", ReadText(note->Folder(), id, L"fontfamilyname"));
+
+    // The colour dialog opens full on the item's colour; blue keeps the half transparency.
+    int red_shown = -1;
+    bool full = false;
+    WhenPlatformDialogOpens([&](HWND dialog) {
+        constexpr int kRed = 706, kGreen = 707, kBlue = 708;
+        full = IsWindowVisible(GetDlgItem(dialog, kRed)) != FALSE;
+        red_shown = static_cast<int>(GetDlgItemInt(dialog, kRed, nullptr, FALSE));
+        for (const auto& [edit, value] : {std::pair{kRed, 0}, std::pair{kGreen, 0}, std::pair{kBlue, 255}}) {
+            SetDlgItemInt(dialog, edit, static_cast<UINT>(value), FALSE);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(edit, EN_UPDATE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, edit)));
+        }
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(item->GetHandle(), LNotify::kCommand, 30406, 0);
+    PumpMessages();
+    EXPECT_TRUE(full);
+    EXPECT_EQ(255, red_shown);
+    EXPECT_EQ(0x800000FFu, item->Color());
+    EXPECT_EQ(static_cast<int>(0x800000FFu), ReadInt(note->Folder(), id, L"color"));
+    EXPECT_EQ(0x800000FFu, note->CurColor());
+
+    // Cancelled, nothing changes.
+    WhenPlatformDialogOpens([](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+    SendMessageW(item->GetHandle(), LNotify::kCommand, 30406, 0);
+    EXPECT_EQ(0x800000FFu, item->Color());
 }
 
 TEST(TextItem, AnEmptiedItemIsRemovedWithItsRecord) {
