@@ -387,13 +387,12 @@ MerlaItem* MerlaMain::NewNote(bool with_point, POINT point) {
     if (source) {
         // A note without a picture leaves no template: only its colour carries over.
         if (have_temp) {
-            note->UseTemplate(kTempTemplateName, L"");
+            if (!note->UseTemplate(kTempTemplateName, L""))
+                note->PaintBackground();
             DeleteTree(temp_folder);
         }
         note->SetCurColor(source->CurColor());
-    } else if (!tpl.empty()) {
-        note->UseTemplate(tpl, L"");
-    } else {
+    } else if (tpl.empty() || !note->UseTemplate(tpl, L"")) {
         note->PaintBackground();
     }
     note->SaveRect();

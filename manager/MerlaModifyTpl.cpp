@@ -41,8 +41,8 @@ MerlaModifyTpl::MerlaModifyTpl(std::wstring folder, std::wstring name)
     const NoteRecord record = TemplateRecord(folder_, name_);
     NoteRect rect;
     if (record.ReadRect(rect)) {
-        tpl_width_ = std::max(kMinContentWidth, rect.Width());
-        tpl_height_ = std::max(kMinContentHeight, rect.Height());
+        tpl_width_ = std::clamp(rect.Width(), kMinContentWidth, kMaxTemplateSide);
+        tpl_height_ = std::clamp(rect.Height(), kMinContentHeight, kMaxTemplateSide);
         window_width_ = tpl_width_ + 2 * margin_;
         window_height_ = tpl_height_ + caption_height_ + 2 * margin_;
     }

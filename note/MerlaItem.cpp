@@ -774,8 +774,11 @@ bool MerlaItem::UseTemplate(const std::wstring& tpl_name, const std::wstring& tp
     const RECT wr = WindowRect();
     AppliedTemplate applied;
     if (!ApplyTemplate(TemplateFolderFor(tpl_group, tpl_name), tpl_name, Folder(), name_, GetId(),
-                       NoteRect{wr.left, wr.top, wr.right, wr.bottom}, applied))
+                       NoteRect{wr.left, wr.top, wr.right, wr.bottom}, applied)) {
+        // Told after the caller (a menu, the main window making the note) has finished.
+        PostMessageW(handle_, NoteMsg::kTemplateNotApplied, 0, 0);
         return false;
+    }
     if (applied.resized) {
         SetWindowPos(handle_, nullptr, 0, 0, applied.rect.Width(), applied.rect.Height(),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -807,6 +810,10 @@ LRESULT MerlaItem::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         if (wp)
             UseTemplate(reinterpret_cast<const wchar_t*>(wp),
                         lp ? reinterpret_cast<const wchar_t*>(lp) : L"");
+        break;
+    case NoteMsg::kTemplateNotApplied:
+        ShowMessageBox(handle_, NoteNotice::kTemplateNotAppliedText, kMbOk, 0,
+                       NoteNotice::kTemplateNoticeWidth);
         break;
     case NoteMsg::kSetAlpha:
         SetNoteAlpha(static_cast<int>(lp));

@@ -34,7 +34,8 @@ inline constexpr UINT kApplyTemplateToo = 50022;
 inline constexpr UINT kSetAlpha = 50005; // lParam: 0..255
 inline constexpr UINT kSetColor = 50006; // wParam: ARGB
 inline constexpr UINT kReminderFires = 50017;
-inline constexpr UINT kAddRichItemAt = 50023; // lParam: client point
+inline constexpr UINT kAddRichItemAt = 50023;      // lParam: client point
+inline constexpr UINT kTemplateNotApplied = 50042; // posted to itself: told once the caller is done
 // To the main window.
 inline constexpr UINT kMainRecycleNote = 50001; // wParam: note id
 inline constexpr UINT kMainCheckDesktop = 50028;
@@ -168,7 +169,8 @@ public:
     void SetNoteAlpha(int alpha);
     // The text colour a new note made from this one starts with; written as "curcolor".
     void SetCurColor(uint32_t argb);
-    // Gives the note the template's size (top-left corner kept) and picture.
+    // Gives the note the template's size (top-left corner kept) and picture. A template that cannot
+    // be applied leaves the note as it was, and the user is told.
     bool UseTemplate(const std::wstring& tpl_name, const std::wstring& tpl_group);
 
     // Item kinds register how their stored items are made; unknown kinds are skipped at load.

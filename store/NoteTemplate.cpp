@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
 #include "base/xml/CXmlDoc.h"
@@ -90,7 +92,10 @@ bool ApplyTemplate(const std::wstring& tpl_folder, const std::wstring& tpl_name,
     NoteRect size, rect;
     const bool sized = tpl.ReadRect(size);
     if (sized) {
-        rect = {current.left, current.top, current.left + size.Width(), current.top + size.Height()};
+        // Kept to what a note can be, as the cards are: a damaged size makes no giant or empty note.
+        const int width = std::clamp(size.Width(), 1, kMaxTemplateSide);
+        const int height = std::clamp(size.Height(), 1, kMaxTemplateSide);
+        rect = {current.left, current.top, current.left + width, current.top + height};
         values.insert(values.end(), {{NoteKey::kLeft, rect.left},
                                      {NoteKey::kTop, rect.top},
                                      {NoteKey::kRight, rect.right},

@@ -12,6 +12,8 @@
 #include "store/NoteRecord.h"
 
 inline constexpr wchar_t kTemplateRoot[] = L"TplItem";
+// The largest side a template gives a note, the largest a card shows.
+inline constexpr int kMaxTemplateSide = 4096;
 inline constexpr wchar_t kTemplateNameKey[] = L"TplName";
 // The program's own template, used to give a note made from the tray the look of the last one.
 inline constexpr wchar_t kTempTemplateName[] = L"__temp_tpl_";

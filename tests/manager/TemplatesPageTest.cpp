@@ -290,6 +290,14 @@ TEST_F(TemplatesPageTest, EditDialogWritesEverySizeAndOpensNowhereInTheBin) {
     ASSERT_EQ(0, CardOf(name));
     EXPECT_EQ(300, Page().Cards().Cards()[0].note.width);
 
+    // A damaged size opens the dialog no larger than a note can be.
+    ASSERT_TRUE(Template(TplsDir(), name).WriteRect({0, 0, 90000, 90000}));
+    g_visit = {};
+    DoubleClick(name);
+    EXPECT_EQ(1, g_visit.opened);
+    EXPECT_EQ(4096, g_visit.content_width);
+    EXPECT_EQ(4096, g_visit.content_height);
+
     MoveFileW((TplsDir() + name).c_str(), (TplRecycleDir() + name).c_str());
     ShowGroup(L"回收站");
     g_visit = {};

@@ -78,6 +78,22 @@ void CALLBACK AnswerDeleteQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// Closes any message box of this thread as soon as it is up, keeping what it said.
+std::vector<std::wstring> g_told;
+void CALLBACK CloseAnyMessageBox(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            if (auto* box = dynamic_cast<MerlaMessageBox*>(LWnd::FromHandle(window));
+                box && IsWindowVisible(window)) {
+                g_told.push_back(box->GetMessage());
+                SendMessageW(window, LNotify::kButtonClicked, static_cast<WPARAM>(MerlaMessageBox::kOkId), 0);
+            }
+            return TRUE;
+        },
+        0);
+}
+
 } // namespace
 
 TEST(MerlaItem, NewNoteIsNamedRegisteredAndShowsGreyPaperWithTheGrip) {
@@ -468,6 +484,24 @@ TEST(MerlaItem, SavedTemplateGivesAnotherNoteItsSizeAndPicture) {
     NoteRect stored;
     ASSERT_TRUE(RecordOf(*target).ReadRect(stored));
     EXPECT_EQ(stored.Width(), 240);
+
+    // A template whose picture cannot be copied leaves a note as it was, and says so.
+    for (const std::wstring& file : ListEntries(tpl_root + tpl_name))
+        if (file.rfind(L"bkimage", 0) == 0)
+            ASSERT_TRUE(DeleteFileW((tpl_root + tpl_name + L"\\" + file).c_str()));
+    auto other = OpenNote({}, {600, 300, 780, 480});
+    const uint32_t paper = other->BackBuffer().Pixel(90, 90);
+    g_told.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseAnyMessageBox);
+    SendMessageW(other->GetHandle(), NoteMsg::kApplyTemplate, reinterpret_cast<WPARAM>(tpl_name.c_str()),
+                 reinterpret_cast<LPARAM>(L"旅行"));
+    PumpFor(300);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_told, std::vector<std::wstring>{L"模板无法使用，便签保持原样。"});
+    EXPECT_EQ(other->WindowRect().right - other->WindowRect().left, 180);
+    EXPECT_EQ(other->BackBuffer().Pixel(90, 90), paper);
+    std::wstring bkimage;
+    EXPECT_FALSE(RecordOf(*other).ReadText(NoteKey::kBkImage, bkimage) && !bkimage.empty()) << bkimage;
 }
 
 namespace {

@@ -248,6 +248,13 @@ TEST(NoteTemplate, ApplyResizesWithoutMovingAndKeepsExistingPicture) {
     EXPECT_TRUE(rec.ReadText(NoteKey::kBkImage, bk));
     EXPECT_EQ(bk, L"bkimage_2_sky.png");
 
+    // A damaged size is kept to what a note can be: at most 4096 and at least 1 a side.
+    WriteAll(tpl + L"t1.xml", "<TplItem>\r\n<left>0</left>\r\n<top>0</top>\r\n<right>100000</right>\r\n"
+                              "<bottom>-50</bottom>\r\n</TplItem>\r\n");
+    ASSERT_TRUE(ApplyTemplate(tpl, L"t1", Folder(), kName, 7, {10, 20, 190, 200}, applied));
+    EXPECT_EQ(applied.rect.Width(), 4096);
+    EXPECT_EQ(applied.rect.Height(), 1);
+
     // A template without all four edges leaves the size; a missing template does nothing.
     WriteAll(tpl + L"t1.xml", "<TplItem>\r\n<left>0</left>\r\n<right>5</right>\r\n</TplItem>\r\n");
     ASSERT_TRUE(ApplyTemplate(tpl, L"t1", Folder(), kName, 7, rect, applied));
