@@ -745,8 +745,10 @@ bool LRichEditNI::Unprotect(HWND dialog_parent, bool ask) {
         return false;
     if (ask) {
         // A box written with another display password still opens with the one it was locked with.
+        // With neither, nothing is left to check a password against: the box opens rather than
+        // stay shut for good.
         const std::string hash = token_.empty() ? DisplayPasswordHash() : token_;
-        if (!CheckDisplayPassword(dialog_parent, hash) || IsDeletePending())
+        if (!hash.empty() && (!CheckDisplayPassword(dialog_parent, hash) || IsDeletePending()))
             return false;
     }
     protected_ = false;

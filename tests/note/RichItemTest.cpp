@@ -107,6 +107,22 @@ std::vector<const LGlyph*> Glyphs(LRichEditNI& box) {
     return out;
 }
 
+// Ends any dialog of this thread that opens, counting it.
+int g_dialogs_ended = 0;
+void CALLBACK EndAnyDialog(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            LWnd* wnd = LWnd::FromHandle(window);
+            if (wnd && wnd->IsModal() && IsWindowVisible(window)) {
+                ++g_dialogs_ended;
+                EndDialog(window, IDCANCEL);
+            }
+            return TRUE;
+        },
+        0);
+}
+
 } // namespace
 
 TEST_F(RichItemTest, TheConfiguredClickOnEmptyPaperMakesABoxThatIsRecordedInTheNote) {
@@ -409,6 +425,22 @@ TEST_F(RichItemTest, ProtectionMasksEveryCharacterKeepsTheLayoutAndSurvivesARelo
     EXPECT_EQ(encrypt, 0);
     ASSERT_TRUE(ReadFileBytes(NoteFolder(name) + std::to_wstring(id) + L"_rtf", bytes));
     EXPECT_EQ(bytes.find("eecnpts"), std::string::npos);
+
+    // Locked without a password of its own, while the stored one is damaged: nothing is left to
+    // check a password against, so the box opens rather than stay shut for good.
+    BoxRecord(*note, id).WriteInt(NoteKey::kEncryptShow, 1);
+    note.reset();
+    ASSERT_TRUE(SetEncryptPwd(L"not a digest"));
+    auto again = OpenNote(name, kBoxNoteRect);
+    box = BoxOf(*again);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsProtected());
+    g_dialogs_ended = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, EndAnyDialog);
+    EXPECT_TRUE(box->Unprotect(again->GetHandle(), true));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_dialogs_ended, 0);
+    EXPECT_EQ(box->GetText(), L"wide WWW");
 }
 
 TEST_F(RichItemTest, MenusOpenAboveTheRequestAndTheFontWindowStaysOnTheScreen) {
