@@ -308,9 +308,12 @@ void BusyAtTheSecondStep(MerlaExportMsg& dialog, int step, int) {
         Sleep(kBusyMs);
 }
 
+bool g_gave_up = false;
 void CALLBACK UserGivesUp(HWND, UINT, UINT_PTR, DWORD) {
-    if (IsWindow(g_dialog))
+    if (IsWindow(g_dialog)) {
+        g_gave_up = true;
         SendMessageW(g_dialog, LNotify::kButtonClicked, MerlaMessageBox::kCancelId, 0);
+    }
 }
 
 } // namespace
@@ -331,10 +334,12 @@ TEST_F(ExportTest, AStepLeftUnansweredEndsTheDialogAndIsTold) {
     SetExportAnswerTimeout(kPatienceMs);
     MerlaExportMsg::SetProgressHook(&BusyAtTheSecondStep);
     // Were the dialog left waiting, the user would close it at last.
+    g_gave_up = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, kUserGivesUpMs, UserGivesUp);
     const std::wstring text = ExeDir() + L"unanswered.txt";
     EXPECT_EQ(Export(ExportCmd::kPlainText, text), kExportFailed);
     KillTimer(nullptr, timer);
+    EXPECT_FALSE(g_gave_up) << "the dialog ended on its own";
     EXPECT_FALSE(FileExists(text));
     EXPECT_EQ(g_asked, std::vector<std::wstring>{L"有 3 个便签没有导出成功，请检查目标文件夹是否可写。"});
 }
