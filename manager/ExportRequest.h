@@ -9,6 +9,8 @@
 //   page:   RunExport(manager, ExportCmd::kPlainText, group, selected)   // dialogs, then modal
 //   thread: progress (i + 1, n + 2) -> ask note i -> ... -> progress (n + 1, n + 2) -> write
 //           -> progress (n + 2, n + 2), which closes the dialog with OK
+//   pictures: ask note k -> write -> progress (pictures written, n + 2) -> ... -> (n + 2, n + 2)
+// A thread that stops without the user's stop (an answer that never came) posts kEnded instead.
 #include "manager/MxMiMenuExport.h"
 #include "base/xml/FileHandle.h"
 
@@ -70,6 +72,7 @@ public:
     // The user's stop: from here on nothing is written. False when it comes too late, the last file
     // being written or written already; the thread closes the dialog then.
     bool Stop();
+    // The dialog has ended: nothing more is written, whatever the thread is doing.
     void Cancel();
     bool Cancelled() const { return cancel_.load(); }
 
