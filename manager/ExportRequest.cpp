@@ -44,6 +44,9 @@ constexpr size_t kExtensionLength = 4;
 
 ExportAskFn g_ask = nullptr;
 std::atomic<DWORD> g_start_delay{ExportRequest::kStartDelayMs};
+std::atomic<UINT> g_answer_timeout{ExportRequest::kAnswerTimeoutMs};
+std::atomic<ExportBeforeWriteFn> g_before_write{nullptr};
+constexpr int kNoticeChars = 128;
 
 int Ask(HWND owner, const std::wstring& text, int flags) {
     return g_ask ? g_ask(owner, text, flags) : ShowMessageBox(owner, text, flags);
@@ -111,6 +114,14 @@ void SetExportAskHook(ExportAskFn fn) {
 
 void SetExportStartDelay(DWORD ms) {
     g_start_delay = ms;
+}
+
+void SetExportAnswerTimeout(UINT ms) {
+    g_answer_timeout = ms;
+}
+
+void SetExportBeforeWriteHook(ExportBeforeWriteFn fn) {
+    g_before_write = fn;
 }
 
 std::wstring WithExtension(std::wstring path, const std::wstring& extension) {
@@ -196,24 +207,45 @@ DWORD WINAPI ExportRequest::ThreadMain(void* param) {
     return 0;
 }
 
+bool ExportRequest::Stop() {
+    std::lock_guard<std::mutex> hold(commit_lock_);
+    if (last_written_)
+        return false;
+    cancel_ = true;
+    return true;
+}
+
+void ExportRequest::Cancel() {
+    std::lock_guard<std::mutex> hold(commit_lock_);
+    cancel_ = true;
+}
+
 bool ExportRequest::Send(UINT message, WPARAM wp, LPARAM lp) {
     HWND dialog = Dialog();
-    if (!dialog || !IsWindow(dialog))
+    if (Cancelled() || !dialog || !IsWindow(dialog))
         return false;
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(dialog, message, wp, lp, SMTO_NORMAL | SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
+    if (!SendMessageTimeoutW(dialog, message, wp, lp, SMTO_NORMAL | SMTO_ABORTIFHUNG, g_answer_timeout.load(),
                              &answer))
         return false;
     return answer != 0;
 }
 
-void ExportRequest::Write(const std::wstring& path, const std::string& bytes) {
-    if (bytes.empty())
-        return;
-    if (WriteFileAtomic(path, bytes))
+bool ExportRequest::Commit(const std::wstring& path, const std::string& bytes, int notes, bool last) {
+    if (ExportBeforeWriteFn hook = g_before_write.load())
+        hook(*this);
+    // Held while the file is written: a stop either comes first and nothing is written, or waits.
+    std::lock_guard<std::mutex> hold(commit_lock_);
+    if (cancel_)
+        return false;
+    if (bytes.empty()) {
+        notes_done_ += notes;
+    } else if (WriteFileAtomic(path, bytes)) {
         ++files_written_;
-    else
-        write_failed_ = true;
+        notes_done_ += notes;
+    }
+    last_written_ = last;
+    return true;
 }
 
 void ExportRequest::Run() {
@@ -224,36 +256,40 @@ void ExportRequest::Run() {
     std::wstring text;
     bool going = true;
     if (command_ == ExportCmd::kPictures) {
-        for (int k = 1; k <= n && going; ++k) {
-            going = !Cancelled() && Progress(k, total) && Send(ExportMsg::kCollectNote, k - 1, 0);
+        // Each step counts the pictures written so far, not the notes tried.
+        for (int k = 0; k < n && going; ++k) {
+            going = Send(ExportMsg::kCollectNote, k, 0);
             if (!going)
                 break;
             TakeAnswer(bytes, text);
-            Write(PictureTarget(names_[k - 1]), bytes);
+            going = Commit(PictureTarget(names_[k]), bytes, 1, k == n - 1) && Progress(FilesWritten(), total);
         }
-        going = going && !Cancelled() && Progress(n, total);
     } else {
         std::wstring all;
         for (int i = 0; i < n && going; ++i) {
-            going = !Cancelled() && Progress(i + 1, total) && Send(ExportMsg::kCollectNote, i, 0);
+            going = Progress(i + 1, total) && Send(ExportMsg::kCollectNote, i, 0);
             if (going) {
                 TakeAnswer(bytes, text);
                 all += text;
             }
         }
-        going = going && !Cancelled() && Progress(n + 1, total);
+        going = going && Progress(n + 1, total);
         if (going && command_ == ExportCmd::kRichText) {
             going = Send(ExportMsg::kFinishDocument, 0, 0);
             TakeAnswer(bytes, text);
         } else if (going) {
             bytes = all.empty() ? std::string() : TextFileBytes(all);
         }
-        // A stop that came while the document was being made still leaves no file.
-        if (going && !Cancelled())
-            Write(target_, bytes);
+        going = going && Commit(target_, bytes, n, true);
     }
-    if (going && !Cancelled())
-        Progress(total, total);
+    if (going)
+        going = Progress(total, total);
+    // An answer that never came leaves the dialog waiting for a step that will not come.
+    if (!going && !Cancelled()) {
+        abandoned_ = true;
+        if (HWND dialog = Dialog())
+            PostMessageW(dialog, ExportMsg::kEnded, 0, 0);
+    }
     SetEvent(done_.get());
 }
 
@@ -371,17 +407,20 @@ ExportOutcome RunExportTo(HWND owner, int command, const std::wstring& group,
         ran = dialog.Started();
     }
     request->SetDialog(nullptr);
-    if (result != kMbOk)
+    const bool stopped = result != kMbOk && !request->Abandoned();
+    if (stopped)
         request->Cancel();
     if (!ran)
         return kExportNotStarted;
     if (started)
         *started = request;
-    if (result != kMbOk)
+    if (stopped)
         return kExportStopped;
-    // The thread wrote before it closed the dialog: a file it could not write is known by now.
-    if (request->WriteFailed()) {
-        Ask(owner, ExportRequest::kWriteFailedText, kMbOk);
+    // The thread has written all it will before the dialog closed: what is missing is known.
+    if (const int missing = request->NotesNotExported(); missing > 0) {
+        wchar_t notice[kNoticeChars] = {};
+        wsprintfW(notice, ExportRequest::kNotExportedFormat, missing);
+        Ask(owner, notice, kMbOk);
         return kExportFailed;
     }
     return kExportCompleted;

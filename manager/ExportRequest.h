@@ -9,6 +9,8 @@
 //   page:   RunExport(manager, ExportCmd::kPlainText, group, selected)   // dialogs, then modal
 //   thread: progress (i + 1, n + 2) -> ask note i -> ... -> progress (n + 1, n + 2) -> write
 //           -> progress (n + 2, n + 2), which closes the dialog with OK
+//   pictures: ask note k -> write -> progress (pictures written, n + 2) -> ... -> (n + 2, n + 2)
+// A thread that stops without the user's stop (an answer that never came) posts kEnded instead.
 #include "manager/MxMiMenuExport.h"
 #include "base/xml/FileHandle.h"
 
@@ -29,6 +31,7 @@ namespace ExportMsg {
 inline constexpr UINT kProgress = 50025;       // wParam step, lParam total (notes + 2)
 inline constexpr UINT kCollectNote = 50040;    // wParam index of the note; answers 1 when gathered
 inline constexpr UINT kFinishDocument = 50041; // the rich text of all notes gathered; answers 1
+inline constexpr UINT kEnded = 50042;          // posted: the thread ended without closing the dialog
 } // namespace ExportMsg
 
 enum ExportOutcome : int {
@@ -36,7 +39,7 @@ enum ExportOutcome : int {
     kExportDeclined,       // the user kept the existing file(s): nothing written
     kExportCompleted,      // the progress dialog closed with OK
     kExportStopped,        // the progress dialog was closed before the end
-    kExportFailed,         // a file could not be written (the user was told)
+    kExportFailed,         // some notes were not exported (the user was told how many)
 };
 
 class ExportRequest {
@@ -45,7 +48,8 @@ public:
     // A GUI thread that answers nothing for this long is taken as gone.
     static constexpr UINT kAnswerTimeoutMs = 60000;
     static constexpr wchar_t kReplaceQuestion[] = L"目标文件已经存在，是否替换？";
-    static constexpr wchar_t kWriteFailedText[] = L"导出失败，有文件没有写入。";
+    // %d: the number of notes not exported.
+    static constexpr wchar_t kNotExportedFormat[] = L"有 %d 个便签没有导出成功，请检查目标文件夹是否可写。";
 
     // folder: the base folder of the group's notes (ends with "\"). names in any order; they are
     // exported in ascending order. target: the file (rich or plain text) or the folder (pictures).
@@ -65,7 +69,11 @@ public:
     // The progress dialog's window; null once it is closing.
     void SetDialog(HWND dialog) { dialog_.store(dialog); }
     HWND Dialog() const { return dialog_.load(); }
-    void Cancel() { cancel_.store(true); }
+    // The user's stop: from here on nothing is written. False when it comes too late, the last file
+    // being written or written already; the thread closes the dialog then.
+    bool Stop();
+    // The dialog has ended: nothing more is written, whatever the thread is doing.
+    void Cancel();
     bool Cancelled() const { return cancel_.load(); }
 
     // The GUI thread's answer to the last question; the thread takes it.
@@ -76,8 +84,10 @@ public:
     static bool Start(const std::shared_ptr<ExportRequest>& request);
     bool Finished() const;
     int FilesWritten() const { return files_written_.load(); }
-    // A file that was to be written could not be.
-    bool WriteFailed() const { return write_failed_.load(); }
+    // Notes whose file could not be written, or that the thread never came to.
+    int NotesNotExported() const { return static_cast<int>(names_.size()) - notes_done_.load(); }
+    // The thread ended, without the user's stop, before it could close the dialog.
+    bool Abandoned() const { return abandoned_.load(); }
 
 private:
     static DWORD WINAPI ThreadMain(void* param);
@@ -85,7 +95,9 @@ private:
     // False when the export is to stop: cancelled, the dialog gone, or no answer.
     bool Send(UINT message, WPARAM wp, LPARAM lp);
     bool Progress(int step, int total) { return Send(ExportMsg::kProgress, step, total); }
-    void Write(const std::wstring& path, const std::string& bytes);
+    // Writes the file of `notes` notes unless stopped (false then); a stop waits until it is written.
+    // last: no file comes after it.
+    bool Commit(const std::wstring& path, const std::string& bytes, int notes, bool last);
 
     int command_;
     std::wstring folder_;
@@ -94,7 +106,10 @@ private:
     std::atomic<HWND> dialog_{nullptr};
     std::atomic<bool> cancel_{false};
     std::atomic<int> files_written_{0};
-    std::atomic<bool> write_failed_{false};
+    std::atomic<int> notes_done_{0};
+    std::atomic<bool> abandoned_{false};
+    std::mutex commit_lock_;
+    bool last_written_ = false; // under commit_lock_
     std::mutex answer_lock_;
     std::string answer_bytes_;
     std::wstring answer_text_;
@@ -143,3 +158,8 @@ using ExportAskFn = int (*)(HWND owner, const std::wstring& text, int flags);
 void SetExportAskHook(ExportAskFn fn);
 // Test seam: the thread's wait before the first note (ExportRequest::kStartDelayMs unless set).
 void SetExportStartDelay(DWORD ms);
+// Test seam: how long the thread waits for the dialog's answer (ExportRequest::kAnswerTimeoutMs).
+void SetExportAnswerTimeout(UINT ms);
+// Test seam: called on the export thread when a file's bytes are ready, before it is written.
+using ExportBeforeWriteFn = void (*)(ExportRequest& request);
+void SetExportBeforeWriteHook(ExportBeforeWriteFn fn);

@@ -61,6 +61,22 @@ bool MerlaExportMsg::OnCreate() {
     return ok;
 }
 
+LRESULT MerlaExportMsg::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
+    if (message == LNotify::kButtonClicked && static_cast<int>(wp) == kCancelId && !request_->Stop())
+        return 0;
+    return MerlaMessageBox::OnNotify(message, wp, lp);
+}
+
+void MerlaExportMsg::Close() {
+    if (request_->Stop())
+        MerlaMessageBox::Close();
+}
+
+void MerlaExportMsg::OnCancel() {
+    if (request_->Stop())
+        MerlaMessageBox::OnCancel();
+}
+
 LSurface MerlaExportMsg::RenderContent() {
     return MerlaCaption::RenderContent();
 }
@@ -89,6 +105,10 @@ LRESULT MerlaExportMsg::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         return collector_.CollectNote(static_cast<size_t>(wp)) ? 1 : 0;
     case ExportMsg::kFinishDocument:
         return collector_.FinishDocument() ? 1 : 0;
+    case ExportMsg::kEnded:
+        if (IsModal())
+            EndDialog(handle_, kMbCancel);
+        return 1;
     case WM_DESTROY:
         // The thread stops asking from here on.
         request_->SetDialog(nullptr);

@@ -2,7 +2,8 @@
 // The export's progress dialog: a message box with a single Cancel button whose text area is a
 // read-only rich edit telling how far the export got. Its window is where the export thread sends
 // its progress and its questions; they are answered here, on the GUI thread, while the dialog runs
-// modal. Step = total closes it with OK; any other end stops the export.
+// modal. Step = total closes it with OK; the user's stop (Cancel, the close button, Esc) stops the
+// export before the dialog ends, unless the last file is being written or written already.
 #include "manager/ExportRequest.h"
 #include "richtext/LRichEdit.h"
 #include "toolkit/MerlaMessageBox.h"
@@ -26,6 +27,9 @@ public:
     // Also starts the export thread, now that there is a window to report to.
     bool OnCreate() override;
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
+    LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
+    void Close() override;
+    void OnCancel() override;
     // The frame only: the rich edit shows the text.
     LSurface RenderContent() override;
 

@@ -272,6 +272,14 @@ void RunOffWindowThread(const std::function<void()>& work) {
         PostQuitMessage(static_cast<int>(quit_code));
 }
 
+// The notes a merge reopens come up over every other window; the window the restore was started
+// from goes back above them.
+void RaiseOverReopenedNotes(HWND owner) {
+    const HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+    if (top && IsWindowVisible(top))
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 } // namespace
 
 std::wstring MakeScratchFolder(int tag) {
@@ -424,7 +432,11 @@ RestoreResult RestoreFromArchive(HWND owner, const std::wstring& archive, const 
     }
     RestoreRequest request{scratch.path() + kNoteData, replace};
     // The main window answers 1 only when every file came over.
-    if (SendMessageW(main, MSG_MAIN_RESTORE_DATA, reinterpret_cast<WPARAM>(&request), 0) != 1) {
+    const LRESULT merged = SendMessageW(main, MSG_MAIN_RESTORE_DATA, reinterpret_cast<WPARAM>(&request), 0);
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    RaiseOverReopenedNotes(owner);
+    if (merged != 1) {
         TellBackup(owner, kMergeIncomplete);
         return RestoreResult::kFailed;
     }

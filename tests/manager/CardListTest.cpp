@@ -439,6 +439,33 @@ TEST_F(CardList, DoubleClickChangesTheNoteModallyAndTheCardTakesItsNewLook) {
     EXPECT_FALSE(list.Cards()[0].note.preview.empty());
 }
 
+// A double click as the system delivers it to a window whose class takes double clicks: down, up,
+// double click, up. Posted, so that each goes through the message loop as the mouse's would.
+void PostDoubleClick(HWND window, POINT p) {
+    const LPARAM at = MAKELPARAM(p.x, p.y);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window, WM_LBUTTONUP, 0, at);
+    PostMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(CardList, DoubleClickOpensTheNoteAndSelectsAsOneClickWould) {
+    MakeNote(L"twice", 200, 150);
+    list.SetFolder(NoteItemsDir());
+    list.Reload();
+    list.LayoutCards();
+    const POINT p = Centre(list.CardClientRect(0));
+    for (const bool selected : {true, false}) {
+        g_editing = L"twice";
+        g_from_manager = false;
+        SetTimer(nullptr, 0, 50, ChangeOpenedNote);
+        PostDoubleClick(list.GetHandle(), p);
+        ASSERT_TRUE(PumpUntil([] { return g_from_manager && OpenNotesByName().empty(); }, 10000));
+        PumpMessages();
+        EXPECT_EQ(list.SelectedNames().count(L"twice"), selected ? 1u : 0u);
+    }
+}
+
 // --- group list
 
 TEST(MxMiGroupList, ClickSelectsAndRightClickSelectsBeforeAskingForTheMenu) {

@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "base/MessageBoxBits.h"
+#include "base/fs/FileSystem.h"
 #include "manager/ExportRequest.h"
 #include "manager/MerlaExportMsg.h"
 #include "manager/MxMiMenuExport.h"
@@ -144,6 +145,9 @@ struct ExportTest : ::testing::Test {
     void TearDown() override {
         MerlaExportMsg::SetProgressHook(nullptr);
         SetExportAskHook(nullptr);
+        SetExportBeforeWriteHook(nullptr);
+        SetExportAnswerTimeout(ExportRequest::kAnswerTimeoutMs);
+        Fs::ClearFaults();
     }
     // Runs the export to its end; answers what happened once the thread is gone.
     ExportOutcome Export(int command, const std::wstring& target,
@@ -216,6 +220,8 @@ TEST_F(ExportTest, ClosingTheDialogStopsAtTheNextNote) {
     EXPECT_FALSE(FileExists(rich));
     const std::wstring folder = ExeDir() + L"stopped";
     CreateDirectoryW(folder.c_str(), nullptr);
+    // A picture step counts the pictures written: the user stops on seeing the first one done.
+    g_close_at = 1;
     EXPECT_EQ(Export(ExportCmd::kPictures, folder), kExportStopped);
     const auto pictures = FolderBytes(folder + L"\\");
     ASSERT_EQ(pictures.size(), 1u);
@@ -249,6 +255,93 @@ TEST_F(ExportTest, NotesWithoutTextWriteNoFile) {
     const std::wstring target = ExeDir() + L"empty.txt";
     EXPECT_EQ(Export(ExportCmd::kPlainText, target, {empty}), kExportCompleted);
     EXPECT_FALSE(FileExists(target));
+}
+
+TEST_F(ExportTest, FilesThatCannotBeWrittenAreNotCountedAndTheirNotesAreTold) {
+    // How many changes one picture makes, measured on a second run (the first may make folders).
+    for (const wchar_t* probe : {L"probe1", L"probe2"}) {
+        CreateDirectoryW((ExeDir() + probe).c_str(), nullptr);
+        Fs::ClearFaults();
+        ASSERT_EQ(Export(ExportCmd::kPictures, ExeDir() + probe, {kFirst}), kExportCompleted);
+    }
+    const int per_picture = Fs::ChangingCalls();
+    g_steps.clear();
+    const std::wstring folder = ExeDir() + L"full";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    // The second picture meets a full disk; the third is written again.
+    Fs::FailAt(per_picture + 1, ERROR_DISK_FULL, /*only_once*/ true);
+    EXPECT_EQ(Export(ExportCmd::kPictures, folder), kExportFailed);
+    Fs::ClearFaults();
+    ASSERT_EQ(g_steps.size(), 3u);
+    EXPECT_EQ(g_steps[0].shown, L"正在导出，已完成 1/3...");
+    EXPECT_EQ(g_steps[1].shown, L"正在导出，已完成 1/3...");
+    EXPECT_EQ(g_steps[2].shown, L"正在导出，已完成 2/3...");
+    EXPECT_EQ(g_asked, std::vector<std::wstring>{L"有 1 个便签没有导出成功，请检查目标文件夹是否可写。"});
+    const auto pictures = FolderBytes(folder + L"\\");
+    EXPECT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures.count(kSecond + L".png"), 0u);
+
+    // One text file holds all three notes.
+    g_asked.clear();
+    const std::wstring text = ExeDir() + L"denied.txt";
+    Fs::FailAt(1, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Export(ExportCmd::kPlainText, text), kExportFailed);
+    Fs::ClearFaults();
+    EXPECT_FALSE(FileExists(text));
+    EXPECT_EQ(g_asked, std::vector<std::wstring>{L"有 3 个便签没有导出成功，请检查目标文件夹是否可写。"});
+}
+
+namespace {
+
+// The user's click on Cancel once the file's content is ready, just before it is written.
+void StopBeforeTheWrite(ExportRequest& request) {
+    SendMessageW(request.Dialog(), LNotify::kButtonClicked, MerlaMessageBox::kCancelId, 0);
+}
+
+HWND g_dialog = nullptr;
+constexpr UINT kPatienceMs = 200, kBusyMs = 1500, kUserGivesUpMs = 6000;
+
+// The GUI thread busy with the second step far longer than the export thread waits for it.
+void BusyAtTheSecondStep(MerlaExportMsg& dialog, int step, int) {
+    g_dialog = dialog.GetHandle();
+    if (step == 2)
+        Sleep(kBusyMs);
+}
+
+bool g_gave_up = false;
+void CALLBACK UserGivesUp(HWND, UINT, UINT_PTR, DWORD) {
+    if (IsWindow(g_dialog)) {
+        g_gave_up = true;
+        SendMessageW(g_dialog, LNotify::kButtonClicked, MerlaMessageBox::kCancelId, 0);
+    }
+}
+
+} // namespace
+
+TEST_F(ExportTest, AStopAfterTheLastNoteWasGatheredWritesNothing) {
+    SetExportBeforeWriteHook(&StopBeforeTheWrite);
+    const std::wstring text = ExeDir() + L"late.txt", rich = ExeDir() + L"late.rtf";
+    EXPECT_EQ(Export(ExportCmd::kPlainText, text), kExportStopped);
+    EXPECT_EQ(Export(ExportCmd::kRichText, rich), kExportStopped);
+    EXPECT_EQ(Export(ExportCmd::kPictures, ExeDir(), {kFirst}), kExportStopped);
+    EXPECT_FALSE(FileExists(text));
+    EXPECT_FALSE(FileExists(rich));
+    EXPECT_FALSE(FileExists(ExeDir() + kFirst + L".png"));
+    EXPECT_TRUE(g_asked.empty()) << "a stop is not told";
+}
+
+TEST_F(ExportTest, AStepLeftUnansweredEndsTheDialogAndIsTold) {
+    SetExportAnswerTimeout(kPatienceMs);
+    MerlaExportMsg::SetProgressHook(&BusyAtTheSecondStep);
+    // Were the dialog left waiting, the user would close it at last.
+    g_gave_up = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, kUserGivesUpMs, UserGivesUp);
+    const std::wstring text = ExeDir() + L"unanswered.txt";
+    EXPECT_EQ(Export(ExportCmd::kPlainText, text), kExportFailed);
+    KillTimer(nullptr, timer);
+    EXPECT_FALSE(g_gave_up) << "the dialog ended on its own";
+    EXPECT_FALSE(FileExists(text));
+    EXPECT_EQ(g_asked, std::vector<std::wstring>{L"有 3 个便签没有导出成功，请检查目标文件夹是否可写。"});
 }
 
 TEST_F(ExportTest, ChosenNamesGetTheirExtension) {

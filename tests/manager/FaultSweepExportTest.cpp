@@ -85,8 +85,12 @@ struct ExportSweep : ::testing::Test {
                     RunExportTo(nullptr, command, kGroup, {kFirst, kSecond}, target, &request);
                 if (request)
                     PumpUntil([&] { return request->Finished(); }, 10000);
+                // Both notes, or for pictures the one whose file failed.
                 const bool told_failure =
-                    std::find(g_told.begin(), g_told.end(), ExportRequest::kWriteFailedText) != g_told.end();
+                    std::find_if(g_told.begin(), g_told.end(), [](const std::wstring& text) {
+                        return text == L"有 1 个便签没有导出成功，请检查目标文件夹是否可写。" ||
+                               text == L"有 2 个便签没有导出成功，请检查目标文件夹是否可写。";
+                    }) != g_told.end();
                 EXPECT_EQ(told_failure, outcome == kExportFailed);
                 return outcome == kExportCompleted;
             };

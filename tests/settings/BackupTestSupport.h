@@ -59,19 +59,38 @@ inline void MakeData() {
 }
 
 // The main window as the restore sees it: id 20000; records each request and the folder it names
-// while the request is alive.
+// while the request is alive, and reopens as many note windows as asked, as the real one does.
 class StandInMain : public LWnd {
 public:
     StandInMain() { Create(20000, L"", 0, WS_POPUP, 0, 0, 1, 1, nullptr); }
     ~StandInMain() override {
+        CloseNotes();
         if (handle_)
             DestroyWindow(handle_);
+    }
+    void CloseNotes() {
+        for (HWND note : notes)
+            DestroyWindow(note);
+        notes.clear();
+    }
+    // Made hidden, then shown without taking the activation, as a note window shows itself.
+    void ReopenNotes() {
+        CloseNotes();
+        constexpr int kSide = 180, kStep = 40;
+        for (int i = 0; i < notes_to_reopen; ++i) {
+            HWND note = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"",
+                                        WS_POPUP | WS_MINIMIZEBOX, kStep * (i + 1), kStep * (i + 1), kSide,
+                                        kSide, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            ShowWindow(note, SW_SHOWNOACTIVATE);
+            notes.push_back(note);
+        }
     }
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
         if (message == MSG_MAIN_RESTORE_DATA) {
             const auto* r = reinterpret_cast<const RestoreRequest*>(wp);
             requests.push_back(*r);
             contents.push_back(TreeOf(r->note_data));
+            ReopenNotes();
             if (merge)
                 return MergeDataFolder(r->note_data, DataDir(), r->replace) ? 1 : 0;
             return merge_answer;
@@ -82,6 +101,8 @@ public:
     std::vector<Tree> contents;
     LRESULT merge_answer = 1; // the real one answers 0 when some file did not come over
     bool merge = false;       // merges into DataDir as the real one does
+    int notes_to_reopen = 0;
+    std::vector<HWND> notes;
 };
 
 // The merge writes as on a disk with only this much free while it lives.

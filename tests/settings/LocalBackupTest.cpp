@@ -3,6 +3,7 @@
 #include "tests/settings/BackupCapture.h"
 #include "tests/settings/BackupTestSupport.h"
 #include "tests/store/ZipBomb.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
@@ -74,6 +75,28 @@ TEST(LocalBackup, ArchiveHoldsTheDataFolderUnderNoteDataAndComesBackByteForByte)
     boxes.Answer({kMbSkip, kMbOk});
     EXPECT_EQ(RestoreFromArchive(nullptr, archive), RestoreResult::kFailed);
     EXPECT_EQ(boxes.asked.back(), L"还原数据时有文件没有复制成功，请检查后再试一次！");
+}
+
+TEST(LocalBackup, TheWindowTheRestoreCameFromStaysAboveTheNotesItReopens) {
+    const std::wstring archive = MakeBackup();
+    // The manager with its settings page, whose button started the restore.
+    ColorWnd manager(0xFFFFFFFF), page(0xFFF2F1F1);
+    ASSERT_TRUE(manager.CreateTop(20, 20, 600, 400, true));
+    ASSERT_TRUE(page.CreateChild(manager, 3, 83, 594, 314));
+    SetForegroundWindow(manager.GetHandle());
+    StandInMain main;
+    main.notes_to_reopen = 5;
+    BackupCapture boxes({kMbSkip});
+    ASSERT_EQ(RestoreFromArchive(page.GetHandle(), archive), RestoreResult::kMerged);
+    ASSERT_EQ(main.notes.size(), 5u);
+    std::vector<HWND> from_top;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        from_top.push_back(w);
+    const auto place = [&](HWND w) {
+        return std::find(from_top.begin(), from_top.end(), w) - from_top.begin();
+    };
+    for (HWND note : main.notes)
+        EXPECT_LT(place(manager.GetHandle()), place(note));
 }
 
 TEST(LocalBackup, ChosenNamesGetZipUnlessTheyEndInADotAndThreeCharacters) {
