@@ -35,7 +35,7 @@ inline constexpr UINT kSetAlpha = 50005; // lParam: 0..255
 inline constexpr UINT kSetColor = 50006; // wParam: ARGB
 inline constexpr UINT kReminderFires = 50017;
 inline constexpr UINT kAddRichItemAt = 50023;      // lParam: client point
-inline constexpr UINT kTemplateNotApplied = 50042; // posted to itself: told once the caller is done
+inline constexpr UINT kTemplateNotApplied = 50043; // posted to itself: told once the caller is done
 // To the main window.
 inline constexpr UINT kMainRecycleNote = 50001; // wParam: note id
 inline constexpr UINT kMainCheckDesktop = 50028;
