@@ -8,8 +8,34 @@
 #include "toolkit/FileDialogs.h"
 #include "toolkit/MerlaDraw.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint32_t kFrameColor = 0xFF808080;
+
+// The picture stretched over the surface, its own alpha scaled by alpha / kOpaque.
+void DrawFaded(Gdiplus::Image& picture, LSurface& s, int alpha) {
+    auto bitmap = s.MakeBitmap();
+    if (!bitmap)
+        return;
+    Gdiplus::Graphics g(bitmap.get());
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    const Gdiplus::Rect rect(0, 0, s.width(), s.height());
+    if (alpha >= MerlaItemImage::kOpaque) {
+        g.DrawImage(&picture, rect);
+        return;
+    }
+    Gdiplus::ColorMatrix fade = {{{1, 0, 0, 0, 0},
+                                  {0, 1, 0, 0, 0},
+                                  {0, 0, 1, 0, 0},
+                                  {0, 0, 0, static_cast<Gdiplus::REAL>(alpha) / MerlaItemImage::kOpaque, 0},
+                                  {0, 0, 0, 0, 1}}};
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorMatrix(&fade);
+    g.DrawImage(&picture, rect, 0, 0, static_cast<INT>(picture.GetWidth()),
+                static_cast<INT>(picture.GetHeight()), Gdiplus::UnitPixel, &attributes);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -39,6 +65,9 @@ std::unique_ptr<LWnd> MerlaItemImage::MakeStored(const NoteChildPlace& place, in
 bool MerlaItemImage::CreateStored(int id, HWND note, const RECT& rect, NoteRecordReader& stored) {
     std::wstring image;
     stored.ReadText(NoteKey::kImage, image);
+    int alpha = kOpaque;
+    if (stored.ReadInt(NoteKey::kAlpha, alpha))
+        alpha_ = std::clamp(alpha, 0, kOpaque);
     return CreateItem(id, note, rect, image);
 }
 
@@ -74,13 +103,8 @@ LSurface MerlaItemImage::RenderContent() {
     LSurface s = CreateSurface(handle_, rc.right, rc.bottom, 0);
     if (!s)
         return s;
-    if (picture_) {
-        auto bitmap = s.MakeBitmap();
-        Gdiplus::Graphics g(bitmap.get());
-        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        g.DrawImage(picture_.get(), Gdiplus::Rect(0, 0, rc.right, rc.bottom));
-    }
+    if (picture_ && alpha_ > 0)
+        DrawFaded(*picture_, s, alpha_);
     if (Focused() == this && IsWindowEnabled(handle_)) {
         const int w = rc.right - 2 * kFrameInset, h = rc.bottom - 2 * kFrameInset;
         FrameRect(s, kFrameInset, kFrameInset, w, h, kFrameColor);
@@ -138,7 +162,7 @@ void MerlaItemImage::RemoveMe() {
 void MerlaItemImage::SaveRect() {
     LWndMoveResize::SaveRect();
     RecordRect();
-    Record().WriteText(NoteKey::kImage, image_);
+    Record().WriteValues({{NoteKey::kImage, image_}, {NoteKey::kAlpha, alpha_}});
 }
 
 bool MerlaItemImage::LayoutForNoteSize() {

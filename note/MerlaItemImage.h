@@ -1,6 +1,7 @@
 #pragma once
 // A picture on a note: stretched over its rectangle, moved and sized like any item, with a menu to
-// change or delete it. Its record "<id>.xml" in the note folder keeps the rectangle and the file.
+// change or delete it. Its record "<id>.xml" in the note folder keeps the rectangle, the file and the
+// opacity the picture is drawn with.
 #include "note/NoteChildItem.h"
 #include "toolkit/LWndMoveResize.h"
 #include "toolkit/MerlaMenu.h"
@@ -29,6 +30,7 @@ public:
     static constexpr int kHandleSide = 5;
     static constexpr NoteChildKind kKind{NoteKey::kItemImage, NoteMsg::kRemoveImageItem};
     static constexpr wchar_t kPicturePrefix[] = L"bkimage_";
+    static constexpr int kOpaque = 255;
 
     // folder is the note folder (ending with a backslash).
     MerlaItemImage(std::wstring folder, std::wstring note_name);
@@ -51,6 +53,8 @@ public:
     bool UsePictureFile(const std::wstring& path);
     bool SetImage(const std::wstring& image);
     const std::wstring& Image() const { return image_; }
+    // 0 (not drawn) .. kOpaque; a record without it is opaque.
+    int Alpha() const { return alpha_; }
 
 private:
     void ChangePicture();
@@ -58,5 +62,6 @@ private:
     void LoadPicture();
 
     std::wstring image_;
+    int alpha_ = kOpaque;
     std::unique_ptr<Gdiplus::Bitmap> picture_;
 };

@@ -306,8 +306,21 @@ bool CPromptFile::SetGif(std::wstring_view name) {
 
 bool CPromptFile::RemoveGif() {
     std::vector<std::wstring> old;
-    const bool ok =
-        WriteCycle(path_, creator_id_, [&](CXmlDoc& doc) { return TakeItems(doc, kGifFile, false, old); });
+    const bool ok = WriteCycle(path_, creator_id_, [&](CXmlDoc& doc) {
+        // The element goes with its items: an empty one would still say a picture was set.
+        bool found = false;
+        doc.Rewind();
+        while (doc.FindNext(kGifFile)) {
+            found = true;
+            if (doc.Into()) {
+                while (doc.FindNext(kItem))
+                    old.push_back(doc.GetText());
+                doc.OutOf();
+            }
+            doc.RemoveCurrent();
+        }
+        return found;
+    });
     if (ok)
         DeleteCopies(folder_, old, {}, IsGifCopyName);
     return ok;

@@ -86,6 +86,7 @@ public:
     bool RemoveMusic();
     // Deletes the copies of earlier pictures from the note folder.
     bool SetGif(std::wstring_view name);
+    // Removes the "GifFile" element and deletes the editor's copies it named.
     bool RemoveGif();
     // The whole reminder: the GIF and music copies and the file itself.
     bool Clear();

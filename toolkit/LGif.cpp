@@ -4,6 +4,7 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
+#include "base/UniqueStamp.h"
 #include "toolkit/LObject.h"
 
 #include <gdiplus.h>
@@ -21,6 +22,7 @@ constexpr uint32_t kHundredthMs = 10;
 constexpr uint32_t kShortestDelay = 1; // hundredths; at or below this browsers play 100 ms too
 constexpr int64_t kNoTime = std::numeric_limits<int64_t>::max();
 constexpr int kClassNameChars = 16;
+constexpr int kCopyStampNumber = 0; // stamps are unique in the process whatever the number
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
@@ -130,16 +132,18 @@ void LGif::AddPicture(const std::wstring& folder, const std::wstring& name, HWND
     const std::wstring temp = TempFolder();
     if (!EnsureFolder(temp))
         return;
-    const std::wstring copy = temp + name;
-    const bool copied = Fs::Copy(folder + name, copy, false) != FALSE;
+    // A copy of its own for every play: a removed play of the same name, or another player, deletes
+    // only the copy it made, whenever its frame thread gets to that.
+    const std::wstring copy = temp + MakeUniqueStamp(kCopyStampNumber) + L"_" + name;
+    if (!Fs::Copy(folder + name, copy, false))
+        return;
     auto picture = std::make_unique<Gdiplus::Image>(copy.c_str());
     const bool decoded =
         picture->GetLastStatus() == Gdiplus::Ok && picture->GetWidth() != 0 && picture->GetHeight() != 0;
     const int frames = decoded ? TimeFrameCount(*picture) : 0;
     if (!decoded || frames < 2) {
         picture.reset();
-        if (copied) // only our own copy: another player may be using one that was there
-            Fs::Delete(copy);
+        Fs::Delete(copy);
         if (!decoded)
             return;
         std::lock_guard guard(lock_);

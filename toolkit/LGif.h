@@ -45,7 +45,7 @@ public:
     bool IsPlaying() const;
     // Whether a picture name ends in ".gif" (any case): only those can play.
     static bool IsGifName(const std::wstring& name);
-    // ExeDir() + "tempgif\", where animations are played from copies.
+    // ExeDir() + "tempgif\", where animations are played from copies, one for every play.
     static std::wstring TempFolder();
 
 private:

@@ -11,6 +11,8 @@ std::atomic<int> g_fail_at{0}; // 0: no fault set
 std::atomic<DWORD> g_error{0};
 std::atomic<bool> g_only_once{false};
 std::atomic<bool> g_reached{false};
+std::atomic<Watcher> g_watcher{nullptr};
+std::atomic<void*> g_watch_context{nullptr};
 
 // Counts the call; true when it is to fail, with the error set.
 bool Faulted() {
@@ -23,12 +25,23 @@ bool Faulted() {
     return true;
 }
 
+// Passes the call's result through once the watcher, if any, has seen it.
+template <class Result> Result Seen(Call call, const std::wstring& path, Result result) {
+    if (const Watcher watcher = g_watcher.load()) {
+        const DWORD error = GetLastError();
+        watcher(call, path, g_watch_context.load());
+        SetLastError(error);
+    }
+    return result;
+}
+
 } // namespace
 
 HANDLE CreateForWrite(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     if (Faulted())
         return INVALID_HANDLE_VALUE;
-    return ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return Seen(Call::CreateForWrite, path,
+                ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
 }
 
 bool Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
@@ -55,37 +68,37 @@ bool SetEnd(HANDLE file) {
 bool Copy(const std::wstring& from, const std::wstring& to, bool overwrite) {
     if (Faulted())
         return false;
-    return ::CopyFileW(from.c_str(), to.c_str(), overwrite ? FALSE : TRUE) != FALSE;
+    return Seen(Call::Copy, to, ::CopyFileW(from.c_str(), to.c_str(), overwrite ? FALSE : TRUE) != FALSE);
 }
 
 bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
     if (Faulted())
         return false;
-    return ::MoveFileExW(from.c_str(), to.c_str(), flags) != FALSE;
+    return Seen(Call::Move, to, ::MoveFileExW(from.c_str(), to.c_str(), flags) != FALSE);
 }
 
 bool Delete(const std::wstring& path) {
     if (Faulted())
         return false;
-    return ::DeleteFileW(path.c_str()) != FALSE;
+    return Seen(Call::Delete, path, ::DeleteFileW(path.c_str()) != FALSE);
 }
 
 bool CreateFolder(const std::wstring& path) {
     if (Faulted())
         return false;
-    return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+    return Seen(Call::CreateFolder, path, ::CreateDirectoryW(path.c_str(), nullptr) != FALSE);
 }
 
 bool RemoveFolder(const std::wstring& path) {
     if (Faulted())
         return false;
-    return ::RemoveDirectoryW(path.c_str()) != FALSE;
+    return Seen(Call::RemoveFolder, path, ::RemoveDirectoryW(path.c_str()) != FALSE);
 }
 
 bool SetAttributes(const std::wstring& path, DWORD attributes) {
     if (Faulted())
         return false;
-    return SetFileAttributesW(path.c_str(), attributes) != FALSE;
+    return Seen(Call::SetAttributes, path, SetFileAttributesW(path.c_str(), attributes) != FALSE);
 }
 
 void FailAt(int nth, DWORD error, bool only_once) {
@@ -108,6 +121,11 @@ int ChangingCalls() {
 
 bool FaultReached() {
     return g_reached.load();
+}
+
+void Watch(Watcher watcher, void* context) {
+    g_watch_context = context;
+    g_watcher = watcher;
 }
 
 } // namespace Fs

@@ -33,4 +33,12 @@ int ChangingCalls();
 // Whether a fault was given out since the last FailAt.
 bool FaultReached();
 
+// For tests that must order one thread's file step against another's: called on the calling thread
+// after every changing call that names a path and reaches the platform, whatever its result, with
+// that path (the target of a copy or move). Null stops the watching; change it only while no other
+// thread changes files.
+enum class Call { CreateForWrite, Copy, Move, Delete, CreateFolder, RemoveFolder, SetAttributes };
+using Watcher = void (*)(Call call, const std::wstring& path, void* context);
+void Watch(Watcher watcher, void* context);
+
 } // namespace Fs

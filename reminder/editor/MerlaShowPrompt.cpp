@@ -17,6 +17,10 @@ constexpr wchar_t kAddPicture[] = L"add.png";
 constexpr wchar_t kDeletePicture[] = L"delete.png";
 constexpr wchar_t kDeleteGroupQuestion[] = L"确定要删除选择的时间标签组吗？";
 constexpr uint32_t kSelectedCardFill = 0x14FB5A45; // the theme colour, faint
+constexpr uint32_t kUsedCardFill = 0xFFEEEEEE;
+constexpr uint32_t kUsedTextColor = 0xFF8C8C8C;
+constexpr wchar_t kOnceText[] = L"一次";
+constexpr wchar_t kUsedText[] = L"已用";
 constexpr int kDeleteGroupBoxId = 30802;
 constexpr int kChipPadding = 4, kPictureInset = 3, kDeleteInset = 5;
 
@@ -24,12 +28,17 @@ bool HasPicture(ChipKind kind) {
     return kind == ChipKind::kExecFile || kind == ChipKind::kMusic;
 }
 
+// Every chip but the used mark keeps a square at its right end for its "×".
+bool IsRemovable(ChipKind kind) {
+    return kind != ChipKind::kUsed;
+}
+
 PromptChip MakeChip(ChipKind kind, const std::wstring& text, const std::wstring& value) {
     PromptChip chip{kind, text, value, {}};
     const TextSize size =
         MeasureUiText(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text), kAlignNear);
     const int h = std::max(static_cast<int>(size.height + 0.5f), MerlaListMPL::kChipMinHeight);
-    int w = static_cast<int>(size.width + 0.5f) + h;
+    int w = static_cast<int>(size.width + 0.5f) + (IsRemovable(kind) ? h : 2 * kChipPadding);
     if (HasPicture(kind))
         w += h;
     chip.rect = RECT{0, 0, w, h};
@@ -94,8 +103,13 @@ void MerlaListMPL::Reload() {
         for (int i = 0; i < kPromptListCount; ++i)
             for (const PromptLabel& label : g.lists[i])
                 card.chips.push_back(MakeChip(static_cast<ChipKind>(i), label.text, label.value));
-        if (g.has_count && g.count == 1)
-            card.chips.push_back(MakeChip(ChipKind::kOnce, L"一次", L"1"));
+        // A count below 1 is a once-only group used up (the scheduler writes 0 when it fires);
+        // 2 or more repeats like no count at all.
+        if (g.has_count && g.count <= 1)
+            card.chips.push_back(MakeChip(ChipKind::kOnce, kOnceText, std::to_wstring(g.count)));
+        card.used_up = g.has_count && g.count < 1;
+        if (card.used_up)
+            card.chips.push_back(MakeChip(ChipKind::kUsed, kUsedText, {}));
         if (g.has_calendar)
             card.chips.push_back(MakeChip(ChipKind::kCalendar, g.calendar.text, g.calendar.value));
         cards_.push_back(std::move(card));
@@ -249,6 +263,8 @@ bool MerlaListMPL::RemoveChip(const PromptCard* card, const PromptChip& chip) {
         return file.RemoveExecFile(chip.text);
     case ChipKind::kMusic:
         return file.RemoveMusic();
+    case ChipKind::kUsed:
+        return false;
     default:
         return file.RemoveTimeLabel(static_cast<PromptList>(chip.kind), identity, chip.text);
     }
@@ -283,7 +299,7 @@ void MerlaListMPL::OnClick(WPARAM keys, int x, int y) {
     const PromptChip* chip = nullptr;
     HitAt(x, y, card, chip);
     const POINT pt{x, y};
-    if (chip) {
+    if (chip && IsRemovable(chip->kind)) {
         const RECT box = ChipDeleteBox(*chip);
         if (PtInRect(&box, pt)) {
             const PromptChip taken = *chip;
@@ -336,7 +352,7 @@ LSurface MerlaListMPL::RenderContent() {
         return s;
     auto format = MakeStringFormat(kAlignCenter, kAlignCenter);
     format->SetFormatFlags(format->GetFormatFlags() | Gdiplus::StringFormatFlagsNoWrap);
-    auto draw_chip = [&](const PromptChip& chip, uint32_t color) {
+    auto draw_chip = [&](const PromptChip& chip, uint32_t color, uint32_t text_color) {
         const RECT r = ToClient(chip.rect);
         const int w = r.right - r.left, h = r.bottom - r.top;
         if (r.bottom < 0 || r.top > rc.bottom)
@@ -351,12 +367,13 @@ LSurface MerlaListMPL::RenderContent() {
                             h - 2 * kPictureInset);
             text_left = r.left + h;
         }
-        const int text_width = r.right - h + kChipPadding - text_left;
+        const int text_right = IsRemovable(chip.kind) ? r.right - h + kChipPadding : r.right - kChipPadding;
+        const int text_width = text_right - text_left;
         if (text_width > 0) {
-            LSurface t = DrawTextSurface(handle_, *format, chip.text, kDefaultTextColor, text_width, h);
-            BlendWithAlpha(s, t, text_left, r.top, static_cast<int>(kDefaultTextColor >> 24));
+            LSurface t = DrawTextSurface(handle_, *format, chip.text, text_color, text_width, h);
+            BlendWithAlpha(s, t, text_left, r.top, static_cast<int>(text_color >> 24));
         }
-        if (&chip == hover_chip_) {
+        if (&chip == hover_chip_ && IsRemovable(chip.kind)) {
             const RECT box = ChipDeleteBox(chip);
             DrawPictureFile(ResPicture(kDeletePicture), s, box.left + kDeleteInset, box.top + kDeleteInset,
                             box.right - box.left - 2 * kDeleteInset, box.bottom - box.top - 2 * kDeleteInset);
@@ -368,9 +385,11 @@ LSurface MerlaListMPL::RenderContent() {
         const uint32_t color = card.lunar ? kLunarCardColor : kCardColor;
         if (card.identity == selected_)
             s.FillRect(r.left, r.top, r.right - r.left, r.bottom - r.top, kSelectedCardFill);
+        else if (card.used_up)
+            s.FillRect(r.left, r.top, r.right - r.left, r.bottom - r.top, kUsedCardFill);
         FrameRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, color);
         for (const PromptChip& chip : card.chips)
-            draw_chip(chip, color);
+            draw_chip(chip, color, card.used_up ? kUsedTextColor : kDefaultTextColor);
         if (static_cast<int>(i) == hover_card_) {
             for (const RECT& b : {CardAddButton(card), CardDeleteButton(card)}) {
                 FrameRect(s, b.left, b.top, b.right - b.left, b.bottom - b.top, kThemeColor);
@@ -382,7 +401,7 @@ LSurface MerlaListMPL::RenderContent() {
         }
     }
     for (const PromptChip& chip : root_chips_)
-        draw_chip(chip, kCardColor);
+        draw_chip(chip, kCardColor, kDefaultTextColor);
     return s;
 }
 
@@ -439,8 +458,10 @@ void MerlaShowPrompt::ReloadGroups() {
 void MerlaShowPrompt::ReloadGifPreview() {
     PromptActions actions;
     CPromptFile(folder_).ReadActions(actions);
-    const bool exists = CPromptFile::IsGifCopyName(actions.gif) &&
-                        GetFileAttributesW((folder_ + actions.gif).c_str()) != INVALID_FILE_ATTRIBUTES;
+    // Whatever picture the file names is shown, the editor's own copy or another file of the note.
+    const DWORD attributes =
+        actions.gif.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW((folder_ + actions.gif).c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     gif_.SetPicture(folder_, exists ? actions.gif : std::wstring());
     gif_shown_ = exists;
     gif_.Show(exists ? SW_SHOWNA : SW_HIDE);

@@ -25,7 +25,8 @@ enum class ChipKind {
     kCalendar,
     kStyle,
     kExecFile,
-    kMusic
+    kMusic,
+    kUsed // beside "一次" on a once-only group that has fired: a mark, nothing to remove
 };
 
 struct PromptChip {
@@ -40,6 +41,7 @@ struct PromptCard {
     std::wstring created;
     bool lunar = false;
     bool has_minute = false;
+    bool used_up = false; // a once-only group that has fired: shown greyed until "一次" arms it again
     std::vector<PromptChip> chips;
     RECT rect{}; // content coordinates
 };

@@ -134,3 +134,45 @@ TEST(ImageItem, AddedKeptLoadedAgainChangedOnlyByAGoodCopyAndRemovedWithItsRecor
     EXPECT_EQ(nullptr, LWnd::FromId(id));
     EXPECT_TRUE(NoteRecord::ForNote(note->Folder(), note->Name()).LoadChildren().empty());
 }
+
+TEST(ImageItem, DrawnWithTheOpacityOfItsRecordAndWritesItBack) {
+    const std::wstring outside = ExeDir() + L"pictures\\";
+    EnsureFolder(outside);
+    ASSERT_TRUE(WriteSolidPng(outside + L"red.png", 0xFFFF0000));
+    const int stored[] = {128, 0, -5, 999};
+    int ids[4] = {};
+    {
+        auto note = OpenKeptNote(L"faded_images");
+        for (int i = 0; i < 4; ++i) {
+            MerlaItemImage* item = note->AddImageItemFrom(outside + L"red.png", POINT{10 + 70 * i, 10});
+            ASSERT_NE(nullptr, item);
+            ids[i] = item->GetId();
+            NoteRecord child = NoteRecord::ForChild(note->Folder(), ids[i], L"MerlaItemImage");
+            int alpha = -1;
+            EXPECT_TRUE(child.ReadInt(L"alpha", alpha)); // a new picture is opaque
+            EXPECT_EQ(255, alpha);
+            ASSERT_TRUE(child.WriteInt(L"alpha", stored[i]));
+        }
+    }
+    auto note = OpenKeptNote(L"faded_images");
+    auto pixel_of = [&](int i) {
+        auto* item = dynamic_cast<MerlaItemImage*>(LWnd::FromId(ids[i]));
+        return item ? item->RenderContent().Pixel(32, 32) : 0xDEADBEEFu;
+    };
+    // Half opaque red, premultiplied.
+    const uint32_t half = pixel_of(0);
+    EXPECT_NEAR(128, static_cast<int>(half >> 24), 1) << std::hex << half;
+    EXPECT_NEAR(128, static_cast<int>((half >> 16) & 0xFF), 1) << std::hex << half;
+    EXPECT_EQ(0u, half & 0xFFFF);
+    EXPECT_EQ(0u, pixel_of(1));
+    EXPECT_EQ(0u, pixel_of(2));
+    EXPECT_EQ(Opaque(0xFF0000), pixel_of(3));
+
+    // Saved again, the record keeps what the item draws with.
+    auto* item = dynamic_cast<MerlaItemImage*>(LWnd::FromId(ids[0]));
+    ASSERT_NE(nullptr, item);
+    item->SaveRect();
+    int alpha = -1;
+    EXPECT_TRUE(NoteRecord::ForChild(note->Folder(), ids[0], L"MerlaItemImage").ReadInt(L"alpha", alpha));
+    EXPECT_EQ(128, alpha);
+}

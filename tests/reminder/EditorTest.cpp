@@ -402,6 +402,80 @@ TEST_F(Editor, PickedFilesAreCopiedIntoTheNoteFolderBeforeTheyAreNamed) {
     ASSERT_EQ(2u, Cards().RootChips().size()); // the file to run and the music
 }
 
+TEST_F(Editor, AUsedUpOnceOnlyGroupIsMarkedAndGreyedAndOnceArmsItAgain) {
+    TearDown();
+    CPromptFile file(folder_);
+    ASSERT_TRUE(file.AddGroup(L"g1", L"2026-01-01 09:00:00"));
+    ASSERT_TRUE(file.AddTimeLabel(PromptList::kMinute, L"g1", L"6分", 6));
+    ASSERT_TRUE(file.AddGroup(L"g2", L"2026-01-01 09:30:00"));
+    ASSERT_TRUE(file.AddTimeLabel(PromptList::kMinute, L"g2", L"5分", 5));
+    ASSERT_TRUE(file.SetOnce(L"g2", 0)); // what the scheduler leaves after the one firing
+    Open();
+    ASSERT_EQ(2u, Cards().Cards().size());
+    auto chip_texts = [&](size_t card) {
+        std::vector<std::wstring> texts;
+        for (const PromptChip& c : Cards().Cards()[card].chips)
+            texts.push_back(c.text);
+        return texts;
+    };
+    EXPECT_EQ(std::vector<std::wstring>{L"6分"}, chip_texts(0));
+    EXPECT_EQ((std::vector<std::wstring>{L"5分", L"一次", L"已用"}), chip_texts(1));
+    EXPECT_EQ(L"g1", Cards().SelectedIdentity());
+
+    // The used card is grey where the repeating one is white.
+    auto free_pixel = [&](size_t card) {
+        const RECT r = Cards().ToClient(Cards().Cards()[card].rect);
+        return Cards().RenderContent().Pixel(r.right - 3, r.bottom - 3);
+    };
+    ClickRect(Cards(), Cards().CardAddButton(Cards().Cards()[1])); // a third card takes the selection
+    ASSERT_EQ(3u, Cards().Cards().size());
+    EXPECT_EQ(0xFFFFFFFFu, free_pixel(0));
+    const uint32_t used = free_pixel(1);
+    EXPECT_NE(0xFFFFFFFFu, used);
+    EXPECT_EQ(0xFFu, used >> 24);
+    EXPECT_EQ(used & 0xFF, (used >> 8) & 0xFF) << std::hex << used;
+    EXPECT_EQ(used & 0xFF, (used >> 16) & 0xFF) << std::hex << used;
+
+    // The mark has no "×": a click where one would be changes nothing.
+    ASSERT_EQ(3u, Cards().Cards()[1].chips.size());
+    const PromptChip mark = Cards().Cards()[1].chips[2];
+    const RECT mr = Cards().ToClient(mark.rect);
+    ClickAt(Cards(), mr.right - 3, (mr.top + mr.bottom) / 2);
+    PumpMessages();
+    EXPECT_TRUE(Groups(folder_)[1].has_count);
+    EXPECT_EQ(0, Groups(folder_)[1].count);
+
+    // "一次" on the used group arms it for one more firing.
+    const RECT used_card = Cards().ToClient(Cards().Cards()[1].rect);
+    ClickAt(Cards(), used_card.right - 3, used_card.bottom - 3);
+    PumpMessages();
+    ASSERT_EQ(L"g2", Cards().SelectedIdentity());
+    Label(MerlaAddPrompt::kOnce);
+    const auto groups = Groups(folder_);
+    ASSERT_EQ(3u, groups.size());
+    EXPECT_EQ(L"g2", groups[1].identity);
+    EXPECT_EQ(1, groups[1].count);
+    EXPECT_EQ((std::vector<std::wstring>{L"5分", L"一次"}), chip_texts(1));
+}
+
+TEST_F(Editor, TheGifPreviewShowsAnyPictureTheFileNamesAndItsDeleteBoxTakesTheElement) {
+    TearDown();
+    ASSERT_TRUE(WriteFileBytes(folder_ + L"paper.gif", EncodeGif({{0, 10}, {2, 10}})));
+    ASSERT_TRUE(CPromptFile(folder_).SetGif(L"paper.gif"));
+    Open();
+    EXPECT_TRUE(dialog_->ShownPanel().PreviewShown());
+
+    MerlaGif& preview = dialog_->ShownPanel().Preview();
+    const RECT pr = preview.ClientRect();
+    ClickAt(preview, pr.right - MerlaGif::kDeleteBoxInset - MerlaGif::kDeleteBoxSize / 2,
+            MerlaGif::kDeleteBoxInset + MerlaGif::kDeleteBoxSize / 2);
+    PumpMessages();
+    CXmlDoc doc;
+    ASSERT_TRUE(doc.Load(folder_ + L"prompt.xml"));
+    EXPECT_EQ(std::wstring::npos, doc.GetDoc().find(L"GifFile")) << doc.GetDoc();
+    EXPECT_FALSE(dialog_->ShownPanel().PreviewShown());
+}
+
 TEST(ReminderSubmenu, ClearRemovesTheReminderAndSetAsksTheNoteForTheDialog) {
     const std::wstring folder = NoteFolder(L"submenu");
     CPromptFile file(folder);

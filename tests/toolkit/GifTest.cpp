@@ -4,12 +4,14 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
+#include "base/fs/FileSystem.h"
 #include "toolkit/LGif.h"
 #include "toolkit/MerlaGif.h"
 
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 
@@ -67,6 +69,26 @@ uint32_t DrawnPixel(LGif& gif, const std::wstring& name) {
     }
     return s.Pixel(kGifSide / 2, kGifSide / 2);
 }
+
+// Holds the first copy into the players' folder until some file there has been deleted: the frame
+// thread dropping a removed picture then falls between a new play's copy and its decoding.
+struct CopyHeldForADelete {
+    std::wstring folder = LGif::TempFolder();
+    HANDLE deleted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> armed{true};
+    std::atomic<bool> held{false};
+    ~CopyHeldForADelete() { CloseHandle(deleted); }
+
+    static void Watch(Fs::Call call, const std::wstring& path, void* context) {
+        auto* self = static_cast<CopyHeldForADelete*>(context);
+        if (!self || path.rfind(self->folder, 0) != 0)
+            return;
+        if (call == Fs::Call::Delete)
+            SetEvent(self->deleted);
+        else if (call == Fs::Call::Copy && self->armed.exchange(false))
+            self->held = WaitForSingleObject(self->deleted, 5000) == WAIT_OBJECT_0;
+    }
+};
 
 } // namespace
 
@@ -155,6 +177,25 @@ TEST_F(GifPlayback, BrokenFilesAreLeftOut) {
     // names never leave the folder given
     gif.AddPicture(TestFolder(), L"..\\giftest\\noise.gif", target.GetHandle());
     EXPECT_EQ(DrawnPixel(gif, L"..\\giftest\\noise.gif"), 0u);
+}
+
+TEST_F(GifPlayback, RemovedAndAddedAgainAtOnceItPlaysWhileTheOldCopyIsDeleted) {
+    ASSERT_TRUE(WriteBytes(L"again.gif", EncodeGif({{0, 10}, {1, 10}})));
+    gif.AddPicture(TestFolder(), L"again.gif", target.GetHandle());
+    ASSERT_TRUE(PumpUntil([&] { return !target.times.empty(); }, 2000));
+
+    CopyHeldForADelete race;
+    Fs::Watch(&CopyHeldForADelete::Watch, &race);
+    gif.RemovePicture(L"again.gif");
+    gif.AddPicture(TestFolder(), L"again.gif", target.GetHandle());
+    EXPECT_TRUE(race.held);
+    target.times.clear();
+    EXPECT_TRUE(gif.IsPlaying());
+    EXPECT_TRUE(PumpUntil([&] { return target.times.size() >= 3; }, 3000));
+    const uint32_t shown = DrawnPixel(gif, L"again.gif");
+    EXPECT_TRUE(shown == Opaque(0xFF0000) || shown == Opaque(0x00FF00)) << std::hex << shown;
+    gif.ClearPictures(); // the frame thread is gone before the watcher is
+    Fs::Watch(nullptr, nullptr);
 }
 
 TEST(MerlaGifWindow, HoverShowsTheDeleteBoxAndAClickInItTellsTheParent) {
