@@ -26,6 +26,7 @@
 #include "store/NoteStore.h"
 #include "store/NoteTemplate.h"
 #include "store/StoreEvents.h"
+#include "toolkit/LGif.h"
 #include "toolkit/MerlaMessageBox.h"
 #include "toolkit/Toolkit.h"
 
@@ -135,6 +136,8 @@ bool MerlaMain::OnCreate() {
         [this](const std::wstring& text, int buttons) { return ShowMessageBox(handle_, text, buttons); });
     data_settled_ = true;
     RemoveStaleScratchFolders();
+    // Copies a player left when the program ended without stopping it: nothing plays yet.
+    DeleteTree(LGif::TempFolder());
     AddTrayIcon();
     // The folder tree exists from the first start on; a fresh one gets the shipped templates, so
     // that the first note is not grey.

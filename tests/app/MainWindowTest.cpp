@@ -151,7 +151,12 @@ private:
 } // namespace
 
 TEST_F(MainWindow, IsTheToolkitWindowOfItsIdWithATrayIcon) {
+    // A picture copy a player left when the program last ended without stopping it.
+    const std::wstring left = ExeDir() + L"tempgif\\20261213120000000_0_a.gif";
+    EnsureFolder(ExeDir() + L"tempgif\\");
+    ASSERT_TRUE(WriteFileAtomic(left, "GIF89a"));
     MerlaMain& main = Start();
+    EXPECT_EQ(GetFileAttributesW(left.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(LWnd::HandleFromId(MerlaMain::kId), main.GetHandle());
     EXPECT_EQ(MerlaMain::MainWindow(), main.GetHandle());
     EXPECT_TRUE(main.HasTrayIcon());
