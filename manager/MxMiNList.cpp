@@ -116,6 +116,10 @@ int MxMiNList::GetItemCount() {
     return static_cast<int>(cards_.size());
 }
 
+void MxMiNList::OnMouseWheel(int keys, int delta, int x, int y) {
+    ScrollByWheelLines(keys, delta, x, y, kGap);
+}
+
 LSurface MxMiNList::GetCardSurface(Card&) {
     return {};
 }

@@ -51,6 +51,8 @@ public:
     LSurface RenderContent() override;
     bool OnCreate() override;
     int GetItemCount() override;
+    // By the system's lines per notch, a line being the gap between two rows of cards.
+    void OnMouseWheel(int keys, int delta, int x, int y) override;
 
     // The card's picture at its scaled size; none here.
     virtual LSurface GetCardSurface(Card& card);

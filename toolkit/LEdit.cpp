@@ -1,12 +1,17 @@
 #include "toolkit/LEdit.h"
 
+#include "base/WordBreak.h"
 #include "toolkit/InputRefusal.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/MerlaDraw.h"
+#include "toolkit/MouseWheel.h"
 #include "toolkit/UiLook.h"
+
+#include <imm.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -25,9 +30,28 @@ constexpr wchar_t kEscape = 0x1B;
 constexpr wchar_t kFirstPrintable = 0x20;
 constexpr float kHugeExtent = 1.0e6f;
 
+constexpr LPARAM kResultFlags = GCS_RESULTSTR | GCS_RESULTCLAUSE | GCS_RESULTREADSTR | GCS_RESULTREADCLAUSE;
+
 bool KeyDown(int key) {
     return GetKeyState(key) < 0;
 }
+
+// The window's input context for the guard's lifetime.
+class InputContext {
+public:
+    explicit InputContext(HWND window) : window_(window), context_(ImmGetContext(window)) {}
+    ~InputContext() {
+        if (context_)
+            ImmReleaseContext(window_, context_);
+    }
+    InputContext(const InputContext&) = delete;
+    InputContext& operator=(const InputContext&) = delete;
+    HIMC get() const { return context_; }
+
+private:
+    HWND window_;
+    HIMC context_;
+};
 
 uint32_t SelectionColor() {
     const uint32_t alpha = kThemeColor >> 24;
@@ -149,6 +173,7 @@ void LEdit::SetFont(const std::wstring& family, float em_size, int style, int un
     MakeFont();
     Relayout();
     Refresh();
+    SetInputMethodFont();
 }
 
 void LEdit::SetColor(uint32_t argb) {
@@ -171,12 +196,14 @@ void LEdit::SetSelection(int anchor, int caret) {
     const int n = static_cast<int>(text_.size());
     anchor_ = std::clamp(anchor, 0, n);
     caret_ = std::clamp(caret, 0, n);
+    goal_x_ = -1;
     EnsureCaretVisible();
     Refresh();
     if (HasSelection())
         HideCaretWindow();
     else if (Focused() == this)
         ShowCaretWindow();
+    PlaceInputMethod();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,15 +334,68 @@ int LEdit::LineOf(int position) const {
 int LEdit::PositionFromPoint(int x, int y) const {
     if (lines_.empty())
         return 0;
-    const float cx = static_cast<float>(x + scroll_x_), cy = static_cast<float>(y + scroll_y_);
-    const int index = static_cast<int>(std::floor((cy - kTopMargin) / line_pitch_));
+    const float cy = static_cast<float>(y + scroll_y_);
+    return PositionOnLine(static_cast<int>(std::floor((cy - kTopMargin) / line_pitch_)),
+                          static_cast<float>(x + scroll_x_));
+}
+
+int LEdit::PositionOnLine(int index, float cx) const {
     const Line& line = lines_[static_cast<size_t>(std::clamp(index, 0, static_cast<int>(lines_.size()) - 1))];
+    const int end = line.start + line.length;
+    for (int i = line.start; i < end;) {
+        // A surrogate pair is hit as one character.
+        const int next = std::min(NextCharacter(i), end);
+        float left = boxes_[static_cast<size_t>(i)].X, right = left;
+        for (int k = i; k < next; ++k) {
+            const Gdiplus::RectF& b = boxes_[static_cast<size_t>(k)];
+            right = std::max(right, b.X + b.Width);
+        }
+        if (cx < (left + right) / 2)
+            return i;
+        i = next;
+    }
+    return end;
+}
+
+int LEdit::CharacterFromPoint(int x, int y) const {
+    const float cx = static_cast<float>(x + scroll_x_), cy = static_cast<float>(y + scroll_y_);
+    const int index = std::clamp(static_cast<int>(std::floor((cy - kTopMargin) / line_pitch_)), 0,
+                                 static_cast<int>(lines_.size()) - 1);
+    const Line& line = lines_[static_cast<size_t>(index)];
+    if (line.length == 0)
+        return -1;
     for (int i = line.start; i < line.start + line.length; ++i) {
         const Gdiplus::RectF& b = boxes_[static_cast<size_t>(i)];
-        if (cx < b.X + b.Width / 2)
+        if (cx < b.X + b.Width)
             return i;
     }
-    return line.start + line.length;
+    return line.start + line.length - 1;
+}
+
+int LEdit::PreviousCharacter(int position) const {
+    if (position <= 0)
+        return 0;
+    const auto at = [this](int i) { return text_[static_cast<size_t>(i)]; };
+    if (position >= kSurrogatePair && IS_LOW_SURROGATE(at(position - 1)) &&
+        IS_HIGH_SURROGATE(at(position - 2)))
+        return position - kSurrogatePair;
+    return position - 1;
+}
+
+int LEdit::NextCharacter(int position) const {
+    const int n = static_cast<int>(text_.size());
+    if (position >= n)
+        return n;
+    const auto at = [this](int i) { return text_[static_cast<size_t>(i)]; };
+    if (position + 1 < n && IS_HIGH_SURROGATE(at(position)) && IS_LOW_SURROGATE(at(position + 1)))
+        return position + kSurrogatePair;
+    return position + 1;
+}
+
+int LEdit::PageLines() const {
+    const RECT rc = ClientRect();
+    const float visible = static_cast<float>(rc.bottom - kTopMargin - kBottomMargin);
+    return std::max(1, static_cast<int>(visible / line_pitch_));
 }
 
 RECT LEdit::CaretRect(int position) const {
@@ -357,6 +437,7 @@ void LEdit::SetScroll(int x, int y) {
     scroll_y_ = std::clamp(y, 0, std::max(content_height_ - static_cast<int>(rc.bottom), 0));
     UpdateBars();
     PlaceCaretWindow();
+    PlaceInputMethod();
     Refresh();
 }
 
@@ -377,8 +458,13 @@ void LEdit::EnsureCaretVisible() {
     UpdateBars();
 }
 
-void LEdit::OnMouseWheel(int, int delta, int, int) {
-    SetScroll(scroll_x_, delta > 0 ? scroll_y_ - kWheelStep : scroll_y_ + kWheelStep);
+void LEdit::OnMouseWheel(int keys, int delta, int x, int y) {
+    const RECT rc = ClientRect();
+    const int before = scroll_y_;
+    SetScroll(scroll_x_,
+              scroll_y_ - WheelScrollPixels(delta, LineHeight(), rc.bottom - kTopMargin - kBottomMargin));
+    if (scroll_y_ == before && delta != 0)
+        PassWheelToParent(*this, keys, delta, x, y);
 }
 
 LRESULT LEdit::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
@@ -447,6 +533,37 @@ void LEdit::PlaceCaretWindow() {
     caret_wnd_->Place(c.left, c.top, c.bottom - c.top);
 }
 
+void LEdit::PlaceInputMethod() {
+    // The input context is the thread's, shared with every other box: only the focused one places it.
+    if (!handle_ || Focused() != this)
+        return;
+    const RECT c = CaretRect(caret_);
+    if (ime_placed_ && EqualRect(&c, &ime_at_))
+        return;
+    InputContext context(handle_);
+    if (!context.get())
+        return;
+    COMPOSITIONFORM composition{CFS_POINT, POINT{c.left, c.top}, RECT{}};
+    // The candidate list opens beside the caret without covering it.
+    CANDIDATEFORM candidates{0, CFS_EXCLUDE, POINT{c.left, c.top}, c};
+    ime_placed_ = ImmSetCompositionWindow(context.get(), &composition) &&
+                  ImmSetCandidateWindow(context.get(), &candidates);
+    ime_at_ = c;
+}
+
+void LEdit::SetInputMethodFont() {
+    if (!handle_ || Focused() != this || !font_)
+        return;
+    InputContext context(handle_);
+    LSurface probe(1, 1);
+    if (!context.get() || !probe)
+        return;
+    Gdiplus::Graphics g(probe.dc());
+    LOGFONTW font{};
+    if (font_->GetLogFontW(&g, &font) == Gdiplus::Ok)
+        ImmSetCompositionFontW(context.get(), &font);
+}
+
 void LEdit::ShowCaretWindow() {
     if (!handle_ || HasSelection() || !IsShown())
         return;
@@ -495,6 +612,10 @@ void LEdit::OnMove(int x, int y) {
 void LEdit::OnSetFocus(LWnd* previous) {
     LWndMoveResize::OnSetFocus(previous);
     ShowCaretWindow();
+    // Another box may have placed the shared input context meanwhile.
+    ime_placed_ = false;
+    SetInputMethodFont();
+    PlaceInputMethod();
 }
 
 bool LEdit::OnKillFocus(LWnd* new_focus) {
@@ -515,22 +636,101 @@ void LEdit::OnLButtonDown(WPARAM keys, int x, int y) {
     if (IsResizing() || IsMoving())
         return;
     const bool had_selection = HasSelection();
-    caret_ = anchor_ = PositionFromPoint(x, y);
-    selecting_ = true;
+    goal_x_ = -1;
+    if (IsTripleClick(x, y)) {
+        // The whole line with its line feed.
+        const Line& line = lines_[static_cast<size_t>(LineOf(PositionFromPoint(x, y)))];
+        const int end = line.start + line.length;
+        anchor_ = line.start;
+        caret_ = end < static_cast<int>(text_.size()) ? end + 1 : end;
+        selecting_ = false;
+    } else {
+        caret_ = PositionFromPoint(x, y);
+        if (!(keys & MK_SHIFT))
+            anchor_ = caret_;
+        selecting_ = true;
+    }
+    double_clicked_ = false;
     HideCaretWindow();
-    if (had_selection)
+    if (had_selection || HasSelection())
         Refresh();
+    PlaceInputMethod();
+}
+
+bool LEdit::IsTripleClick(int x, int y) const {
+    if (!double_clicked_)
+        return false;
+    const DWORD since = static_cast<DWORD>(GetMessageTime() - double_click_time_);
+    return since <= GetDoubleClickTime() &&
+           std::abs(x - double_click_at_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+           std::abs(y - double_click_at_.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+}
+
+void LEdit::OnLButtonDblClk(WPARAM keys, int x, int y) {
+    LWndMoveResize::OnLButtonDblClk(keys, x, y);
+    if (IsResizing() || IsMoving())
+        return;
+    const int at = CharacterFromPoint(x, y);
+    if (at >= 0) {
+        const auto [first, last] = WordAround(text_, static_cast<size_t>(at));
+        anchor_ = static_cast<int>(first);
+        caret_ = static_cast<int>(last);
+    } else {
+        caret_ = anchor_ = PositionFromPoint(x, y);
+    }
+    selecting_ = false;
+    double_clicked_ = true;
+    double_click_time_ = GetMessageTime();
+    double_click_at_ = POINT{x, y};
+    if (HasSelection())
+        HideCaretWindow();
+    Refresh();
+    PlaceInputMethod();
 }
 
 void LEdit::OnMouseMove(WPARAM keys, int x, int y) {
     LWndMoveResize::OnMouseMove(keys, x, y);
     if (!selecting_ || !(keys & MK_LBUTTON))
         return;
+    DragSelectTo(x, y);
+}
+
+void LEdit::DragSelectTo(int x, int y) {
+    const RECT rc = ClientRect();
+    int dx = 0, dy = 0;
+    if (y < 0)
+        dy = -LineHeight();
+    else if (y >= rc.bottom)
+        dy = LineHeight();
+    if (x < 0)
+        dx = -kDragScrollX;
+    else if (x >= rc.right)
+        dx = kDragScrollX;
+    // Held still past the edge, the pointer keeps the text scrolling.
+    if (dx != 0 || dy != 0) {
+        SetScroll(scroll_x_ + dx, scroll_y_ + dy);
+        SetTimer(handle_, kDragScrollTimer, kDragScrollMs, nullptr);
+    } else {
+        KillTimer(handle_, kDragScrollTimer);
+    }
     const int p = PositionFromPoint(x, y);
     if (p == caret_)
         return;
     caret_ = p;
     Refresh();
+    PlaceInputMethod();
+}
+
+void LEdit::OnTimer(UINT_PTR timer_id) {
+    LWndMoveResize::OnTimer(timer_id);
+    if (timer_id != kDragScrollTimer)
+        return;
+    POINT pt{};
+    if (!selecting_ || GetCapture() != handle_ || !GetCursorPos(&pt) || !ScreenToClient(handle_, &pt)) {
+        KillTimer(handle_, kDragScrollTimer);
+        return;
+    }
+    DragSelectTo(pt.x, pt.y);
 }
 
 void LEdit::OnLButtonUp(WPARAM keys, int x, int y) {
@@ -538,6 +738,7 @@ void LEdit::OnLButtonUp(WPARAM keys, int x, int y) {
     if (!selecting_)
         return;
     selecting_ = false;
+    KillTimer(handle_, kDragScrollTimer);
     if (!HasSelection())
         ShowCaretWindow();
 }
@@ -556,6 +757,36 @@ LRESULT LEdit::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
     case WM_CHAR:
         TypeChar(static_cast<wchar_t>(wp));
         return 0;
+    case WM_IME_STARTCOMPOSITION:
+        ime_placed_ = false;
+        SetInputMethodFont();
+        PlaceInputMethod();
+        break;
+    case WM_IME_COMPOSITION:
+        if (lp & GCS_RESULTSTR) {
+            InputContext context(handle_);
+            const LONG bytes =
+                context.get() ? ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, nullptr, 0) : 0;
+            if (bytes > 0) {
+                std::wstring result(static_cast<size_t>(bytes) / sizeof(wchar_t), L'\0');
+                ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, result.data(),
+                                         static_cast<DWORD>(bytes));
+                TypeComposed(result);
+            }
+            // Taken here whole: the default handling would send it again, one character at a time.
+            lp &= ~kResultFlags;
+            if (lp == 0)
+                return 0;
+        }
+        break;
+    case WM_IME_CHAR: {
+        // A result sent as characters comes in one go: they are gathered and go in as one edit.
+        composed_ += static_cast<wchar_t>(wp);
+        MSG next;
+        if (!PeekMessageW(&next, handle_, WM_IME_CHAR, WM_IME_CHAR, PM_NOREMOVE | PM_NOYIELD))
+            TypeComposed(std::exchange(composed_, std::wstring()));
+        return 0;
+    }
     case WM_KEYDOWN:
         if (HandleKey(static_cast<UINT>(wp)))
             return 0;
@@ -576,6 +807,8 @@ LRESULT LEdit::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
 bool LEdit::HandleKey(UINT key) {
     const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT);
     const int n = static_cast<int>(text_.size());
+    const int goal = goal_x_ >= 0 ? goal_x_ : CaretRect(caret_).left + scroll_x_;
+    bool vertical = false;
     int to = caret_;
     switch (key) {
     case VK_RETURN:
@@ -586,33 +819,52 @@ bool LEdit::HandleKey(UINT key) {
         GiveFocusToParent();
         return true;
     case VK_HOME:
-        to = lines_[static_cast<size_t>(LineOf(caret_))].start;
+        to = ctrl ? 0 : lines_[static_cast<size_t>(LineOf(caret_))].start;
         break;
     case VK_END: {
         const Line& l = lines_[static_cast<size_t>(LineOf(caret_))];
-        to = l.start + l.length;
+        to = ctrl ? n : l.start + l.length;
         break;
     }
     case VK_LEFT:
-        to = std::max(caret_ - 1, 0);
+        to = ctrl ? static_cast<int>(PreviousWordStart(text_, static_cast<size_t>(caret_)))
+                  : PreviousCharacter(caret_);
         break;
     case VK_RIGHT:
-        to = std::min(caret_ + 1, n);
+        to = ctrl ? static_cast<int>(NextWordStart(text_, static_cast<size_t>(caret_)))
+                  : NextCharacter(caret_);
         break;
     case VK_UP:
     case VK_DOWN: {
-        const RECT c = CaretRect(caret_);
-        const int pitch = LineHeight();
-        const int line = LineOf(caret_);
-        if ((key == VK_UP && line == 0) || (key == VK_DOWN && line + 1 >= LineCount()))
-            break;
-        to = PositionFromPoint(c.left, (c.top + c.bottom) / 2 + (key == VK_UP ? -pitch : pitch));
+        vertical = true;
+        const int line = LineOf(caret_) + (key == VK_UP ? -1 : 1);
+        if (line >= 0 && line < LineCount())
+            to = PositionOnLine(line, static_cast<float>(goal));
         break;
     }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // The text scrolls by the page and the caret keeps its place in the view.
+        vertical = true;
+        const int page = key == VK_PRIOR ? -PageLines() : PageLines();
+        const int line = std::clamp(LineOf(caret_) + page, 0, LineCount() - 1);
+        SetScroll(scroll_x_,
+                  scroll_y_ + static_cast<int>(std::lround(static_cast<float>(page) * line_pitch_)));
+        to = PositionOnLine(line, static_cast<float>(goal));
+        break;
+    }
+    case VK_BACK:
+        // Without Ctrl Backspace comes as a character.
+        if (!ctrl)
+            return false;
+        RemoveWord(false);
+        return true;
     case VK_DELETE:
-        if (!RemoveSelection() && caret_ < n) {
+        if (ctrl) {
+            RemoveWord(true);
+        } else if (!RemoveSelection() && caret_ < n) {
             BeginEdit();
-            RemoveAt(caret_, 1, caret_);
+            RemoveAt(caret_, NextCharacter(caret_) - caret_, caret_);
             AfterEdit();
         }
         return true;
@@ -645,6 +897,12 @@ bool LEdit::HandleKey(UINT key) {
     caret_ = to;
     if (!shift)
         anchor_ = caret_;
+    goal_x_ = vertical ? goal : -1;
+    ShowCaretMove();
+    return true;
+}
+
+void LEdit::ShowCaretMove() {
     EnsureCaretVisible();
     Refresh();
     if (HasSelection())
@@ -652,16 +910,30 @@ bool LEdit::HandleKey(UINT key) {
     else
         ShowCaretWindow();
     PlaceCaretWindow();
-    return true;
+    PlaceInputMethod();
 }
 
 void LEdit::TypeChar(wchar_t ch) {
     if (KeyDown(VK_CONTROL))
         return;
+    // A character outside the basic plane comes as two messages, its halves: they go in together.
+    if (IS_HIGH_SURROGATE(ch)) {
+        pending_high_ = ch;
+        return;
+    }
+    const wchar_t high = std::exchange(pending_high_, L'\0');
+    if (IS_LOW_SURROGATE(ch)) {
+        if (high)
+            ReplaceSelection(std::wstring{high, ch});
+        else
+            RefuseInput();
+        return;
+    }
     if (ch == kBackspace) {
         if (!RemoveSelection() && caret_ > 0) {
+            const int from = PreviousCharacter(caret_);
             BeginEdit();
-            RemoveAt(caret_ - 1, 1, caret_ - 1);
+            RemoveAt(from, caret_ - from, from);
             AfterEdit();
         }
         return;
@@ -677,11 +949,37 @@ void LEdit::TypeChar(wchar_t ch) {
     ReplaceSelection(std::wstring(1, ch));
 }
 
+void LEdit::TypeComposed(const std::wstring& text) {
+    std::wstring kept;
+    kept.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c >= kFirstPrintable || c == L'\t')
+            kept += c;
+    }
+    if (!kept.empty())
+        ReplaceSelection(kept);
+}
+
+void LEdit::RemoveWord(bool forward) {
+    if (RemoveSelection())
+        return;
+    const auto at = static_cast<size_t>(caret_);
+    const int from = forward ? caret_ : static_cast<int>(PreviousWordStart(text_, at));
+    const int to = forward ? static_cast<int>(NextWordStart(text_, at)) : caret_;
+    if (from == to)
+        return;
+    BeginEdit();
+    RemoveAt(from, to - from, from);
+    AfterEdit();
+}
+
 void LEdit::SelectAll() {
     anchor_ = 0;
     caret_ = static_cast<int>(text_.size());
+    goal_x_ = -1;
     HideCaretWindow();
     Refresh();
+    PlaceInputMethod();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -718,9 +1016,11 @@ void LEdit::AfterEdit() {
         ++change_counter_;
         edit_open_ = false;
     }
+    goal_x_ = -1;
     Relayout();
     EnsureCaretVisible();
     PlaceCaretWindow();
+    PlaceInputMethod();
     Refresh();
     if (Focused() == this)
         ShowCaretWindow();

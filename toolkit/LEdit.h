@@ -20,7 +20,10 @@ public:
     static constexpr wchar_t kDefaultFamily[] = L"宋体";
     static constexpr float kDefaultEmSize = 13.0f;
     static constexpr int kBarThickness = 4;
-    static constexpr int kWheelStep = 24;
+    // While a drag selects past an edge, the text scrolls this often and this far sideways.
+    static constexpr UINT_PTR kDragScrollTimer = 0x4C45;
+    static constexpr UINT kDragScrollMs = 50;
+    static constexpr int kDragScrollX = 16;
     static constexpr wchar_t kLineFeed = L'\n';
     enum UndoKind : int { kUndoInsert = 1, kUndoRemove = 2 };
 
@@ -48,6 +51,9 @@ public:
     void OnLButtonDown(WPARAM keys, int x, int y) override;
     void OnMouseMove(WPARAM keys, int x, int y) override;
     void OnLButtonUp(WPARAM keys, int x, int y) override;
+    void OnLButtonDblClk(WPARAM keys, int x, int y) override;
+    void OnTimer(UINT_PTR timer_id) override;
+    // By the system's lines per notch; at the end of the text the wheel goes on to the parent.
     void OnMouseWheel(int keys, int delta, int x, int y) override;
     void OnSetFocus(LWnd* previous) override;
     bool OnKillFocus(LWnd* new_focus) override;
@@ -55,9 +61,13 @@ public:
     void MoveResizeHitTest(int x, int y, const RECT& window_rect) override;
 
     // --- editing, as the keys and character messages do it
-    // A key-down as the message hook hands it over; false when the key is not the edit's.
+    // A key-down as the message hook hands it over; false when the key is not the edit's. Shift
+    // extends the selection from its anchor, Ctrl moves and removes by word.
     bool HandleKey(UINT key);
+    // One character message; the two halves of a pair outside the basic plane go in together.
     void TypeChar(wchar_t ch);
+    // A finished composition of the input method: one edit, undone in one step.
+    void TypeComposed(const std::wstring& text);
     void Undo();
     void Redo();
     void SelectAll();
@@ -99,6 +109,8 @@ public:
     int LineHeight() const { return static_cast<int>(line_pitch_ + 0.5f); }
     // Character index for a client point: the left half of a character lies before it.
     int PositionFromPoint(int x, int y) const;
+    // The character a point falls on (its line's last when past its end), or -1 on an empty line.
+    int CharacterFromPoint(int x, int y) const;
     // Client rectangle of the caret at a position.
     RECT CaretRect(int position) const;
     LCaret* CaretWindow() const { return caret_wnd_.get(); }
@@ -129,7 +141,25 @@ private:
     void BeginEdit();
     void AfterEdit();
     void ReplaceSelection(const std::wstring& text);
+    // Ctrl+Backspace / Ctrl+Delete: the selection, else the word before / after the caret.
+    void RemoveWord(bool forward);
     int LineOf(int position) const;
+    // The position on a line nearest to a content x.
+    int PositionOnLine(int line, float content_x) const;
+    // Positions one character before and after, a surrogate pair being one character.
+    int PreviousCharacter(int position) const;
+    int NextCharacter(int position) const;
+    // Whole lines that fit in the visible height, at least one.
+    int PageLines() const;
+    // After the keys moved the caret: scrolled into view, drawn, the caret window and the input
+    // method's windows placed.
+    void ShowCaretMove();
+    // A drag selecting to a client point; past an edge the text scrolls towards it.
+    void DragSelectTo(int x, int y);
+    bool IsTripleClick(int x, int y) const;
+    // The composition and candidate windows at the caret, and the composition in the edit's font.
+    void PlaceInputMethod();
+    void SetInputMethodFont();
     void UpdateBars();
     void PlaceCaretWindow();
     void MakeFont();
@@ -161,4 +191,17 @@ private:
     int content_width_ = 0, content_height_ = 0;
     int scroll_x_ = 0, scroll_y_ = 0;
     bool selecting_ = false;
+    // The x Up, Down, Page Up and Page Down keep to (content coordinates), or -1.
+    int goal_x_ = -1;
+    // The first half of a pair whose second half is still to come.
+    wchar_t pending_high_ = 0;
+    // Characters of a composition result arriving one message each.
+    std::wstring composed_;
+    // Where the input method's windows were last put (client coordinates).
+    RECT ime_at_{};
+    bool ime_placed_ = false;
+    // The last double click, which a third press close to it in time and place makes a triple one.
+    bool double_clicked_ = false;
+    LONG double_click_time_ = 0;
+    POINT double_click_at_{};
 };

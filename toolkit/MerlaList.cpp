@@ -1,6 +1,7 @@
 #include "toolkit/MerlaList.h"
 
 #include "base/DirUtils.h"
+#include "toolkit/MouseWheel.h"
 
 #include <gdiplus.h>
 
@@ -75,6 +76,13 @@ LRESULT MerlaList::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
 void MerlaList::OnMouseWheel(int, int delta, int, int) {
     // Turned towards the user (delta <= 0): further down the list.
     vbar_.SetScrollPos(delta <= 0 ? vbar_.GetPos() + kWheelStep : vbar_.GetPos() - kWheelStep);
+}
+
+void MerlaList::ScrollByWheelLines(int keys, int delta, int x, int y, int line_px) {
+    const int before = vbar_.GetPos();
+    vbar_.SetScrollPos(before - WheelScrollPixels(delta, line_px, ClientRect().bottom));
+    if (vbar_.GetPos() == before && delta != 0)
+        PassWheelToParent(*this, keys, delta, x, y);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,10 @@ public:
     int GetVerticalPos() const { return vbar_.GetPos(); }
 
 protected:
+    // The wheel by the system's lines per notch, a line being line_px; a list at its end hands the
+    // turn on to its parent.
+    void ScrollByWheelLines(int keys, int delta, int x, int y, int line_px);
+
     MerlaScrollBar vbar_{LWndScrollBar::kVertical};
     MerlaScrollBar hbar_{0};
     int bar_width_ = kBarWidth, bar_height_ = kBarHeight;

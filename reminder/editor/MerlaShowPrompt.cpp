@@ -86,6 +86,10 @@ bool MerlaListMPL::OnSize(UINT type, int width, int height) {
     return result;
 }
 
+void MerlaListMPL::OnMouseWheel(int keys, int delta, int x, int y) {
+    ScrollByWheelLines(keys, delta, x, y, kLineStep);
+}
+
 void MerlaListMPL::Reload() {
     hover_chip_ = nullptr;
     hover_card_ = -1;

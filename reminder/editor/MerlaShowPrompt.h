@@ -67,6 +67,8 @@ public:
     void OnMouseLeave() override;
     void OnClick(WPARAM keys, int x, int y) override;
     bool OnSize(UINT type, int width, int height) override;
+    // By the system's lines per notch, a line being one line of labels.
+    void OnMouseWheel(int keys, int delta, int x, int y) override;
 
     // folder ends with a backslash.
     void SetNoteFolder(const std::wstring& folder) { folder_ = folder; }

@@ -66,7 +66,9 @@ public:
                            reinterpret_cast<const wchar_t*>(lp)});
         return ColorWnd::WindowProc(message, wp, lp);
     }
+    void OnMouseWheel(int, int delta, int, int) override { wheels.push_back(delta); }
     std::vector<Message> got;
+    std::vector<int> wheels; // turns the list handed on
 };
 
 POINT Centre(const RECT& r) {
@@ -275,6 +277,27 @@ TEST_F(CardList, SearchHitIsScrolledIntoView) {
     EXPECT_EQ(list.GetVerticalPos(), list.Cards()[1].rect.top);
     list.MarkSearchHit(L"n2"); // already in view: nothing moves
     EXPECT_EQ(list.GetVerticalPos(), list.Cards()[1].rect.top);
+}
+
+TEST_F(CardList, TheWheelScrollsBySystemLinesAndIsHandedOnAtTheTop) {
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    ASSERT_LT(lines, 10u);
+    std::vector<NoteSummary> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.push_back(Row(L"n" + std::to_wstring(i), 400, 100));
+    Show(rows);
+    ASSERT_GT(list.ContentHeight(), 400 + 10 * 24);
+    list.SetFocusWnd();
+    SendMessageW(list.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    // A line is the 24 pixels between two rows of cards.
+    EXPECT_EQ(list.GetVerticalPos(), static_cast<int>(lines) * 24);
+    SendMessageW(list.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(list.GetVerticalPos(), 0);
+    EXPECT_TRUE(page.wheels.empty());
+    SendMessageW(list.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(page.wheels, std::vector<int>{WHEEL_DELTA});
 }
 
 // --- pictures

@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "reminder/CDateTime.h"
+#include "reminder/CPromptFile.h"
 #include "reminder/ChosenExecFiles.h"
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 #include "reminder/editor/MerlaPrompt.h"
@@ -282,6 +283,28 @@ TEST_F(Editor, OldSingleGroupIsShownAndDeletingItKeepsTheCalendar) {
     EXPECT_EQ(std::wstring::npos, text.find(L"Week"));
     EXPECT_EQ(std::wstring::npos, text.find(L"PromptCount"));
     EXPECT_NE(std::wstring::npos, text.find(L"Calendar"));
+}
+
+TEST_F(Editor, TheGroupListScrollsBySystemWheelLines) {
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    ASSERT_LT(lines, 5u);
+    TearDown();
+    {
+        CPromptFile file(folder_);
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(file.AddGroup(L"g" + std::to_wstring(i), L"2026-01-02 00:00:00"));
+    }
+    Open();
+    ASSERT_EQ(30u, Cards().Cards().size());
+    ASSERT_GT(Cards().ContentHeight(), MerlaShowPrompt::kListHeight + 5 * 32);
+    Cards().SetFocusWnd();
+    SendMessageW(Cards().GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    // A line is one line of labels, 32 pixels.
+    EXPECT_EQ(static_cast<int>(lines) * 32, Cards().GetVerticalPos());
+    SendMessageW(Cards().GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(0, Cards().GetVerticalPos());
 }
 
 TEST_F(Editor, ClosingAsksWhileAGroupHasNoMinute) {

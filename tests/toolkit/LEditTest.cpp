@@ -8,11 +8,20 @@
 #include "toolkit/Toolkit.h"
 
 #include <gtest/gtest.h>
+#include <imm.h>
 
 #include <memory>
 #include <optional>
 
 namespace {
+
+// The edit's parent: counts the wheel turns handed on to it.
+class Paper : public ColorWnd {
+public:
+    using ColorWnd::ColorWnd;
+    void OnMouseWheel(int, int delta, int, int) override { wheels_passed.push_back(delta); }
+    std::vector<int> wheels_passed;
+};
 
 class LEditTest : public testing::Test {
 protected:
@@ -40,20 +49,48 @@ protected:
             PostMessageW(Edit(), WM_CHAR, c, 1);
         Pump();
     }
-    void Key(UINT key, bool ctrl = false) {
-        SetCtrl(ctrl);
+    void Key(UINT key, bool ctrl = false, bool shift = false) {
+        SetCtrl(ctrl, shift);
         PostMessageW(Edit(), WM_KEYDOWN, key, 1);
         Pump();
         SetCtrl(false);
     }
-    static void SetCtrl(bool down) {
+    static void SetCtrl(bool down, bool shift = false) {
         BYTE keys[256];
         GetKeyboardState(keys);
         keys[VK_CONTROL] = down ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
         SetKeyboardState(keys);
     }
+    void Mouse(UINT message, int position, WPARAM keys = 0) {
+        const RECT c = edit_->CaretRect(position);
+        PostMessageW(Edit(), message, keys, MAKELPARAM(c.left + 1, (c.top + c.bottom) / 2));
+        Pump();
+    }
+    // The caret's rectangle, the composition window and the candidate list as the input method has them.
+    struct InputMethodPlaces {
+        RECT caret{};
+        COMPOSITIONFORM composition{};
+        CANDIDATEFORM candidates{};
+    };
+    InputMethodPlaces ReadInputMethod() const {
+        InputMethodPlaces p;
+        p.caret = edit_->CaretRect(edit_->CaretPos());
+        HIMC context = ImmGetContext(Edit());
+        EXPECT_NE(nullptr, context);
+        EXPECT_TRUE(ImmGetCompositionWindow(context, &p.composition));
+        EXPECT_TRUE(ImmGetCandidateWindow(context, 0, &p.candidates));
+        ImmReleaseContext(Edit(), context);
+        return p;
+    }
+    std::wstring Lines(int count) {
+        std::wstring text;
+        for (int i = 0; i < count; ++i)
+            text += L"line " + std::to_wstring(i) + (i + 1 < count ? L"\n" : L"");
+        return text;
+    }
 
-    ColorWnd paper_{0xFFFFFFFF};
+    Paper paper_{0xFFFFFFFF};
     std::unique_ptr<LEdit> edit_;
 };
 
@@ -231,4 +268,234 @@ TEST_F(LEditTest, AFiveHundredLineTextScrollsToEveryLine) {
     for (int i = 0; i < 500; ++i)
         edit_->OnMouseWheel(0, WHEEL_DELTA, 0, 0);
     EXPECT_EQ(0, edit_->ScrollY());
+}
+
+TEST_F(LEditTest, ShiftExtendsFromTheAnchorAndCtrlMovesByWords) {
+    // 0 alpha, 5 space, 6 beta, 10 comma, 11 space, 12 two ideographs, 14 line feed, 15 "line two".
+    edit_->SetText(L"alpha beta, 汉字\nline two");
+    edit_->SetSelection(0, 0);
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(6, edit_->CaretPos());
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(10, edit_->CaretPos());
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(12, edit_->CaretPos());
+    Key(VK_RIGHT, true, true); // the ideographs are one word
+    EXPECT_EQ(14, edit_->CaretPos());
+    EXPECT_EQ(12, edit_->AnchorPos());
+    Key(VK_RIGHT, false, true);
+    EXPECT_EQ(15, edit_->CaretPos());
+    Key(VK_END, false, true);
+    EXPECT_EQ(23, edit_->CaretPos());
+    Key(VK_HOME, true, true);
+    EXPECT_EQ(0, edit_->CaretPos());
+    EXPECT_EQ(12, edit_->AnchorPos());
+    Key(VK_DOWN, false, true);
+    EXPECT_EQ(15, edit_->CaretPos());
+    EXPECT_EQ(12, edit_->AnchorPos());
+    Key(VK_END, true, true);
+    EXPECT_EQ(23, edit_->CaretPos());
+    EXPECT_EQ(12, edit_->AnchorPos());
+    // Without Shift the selection collapses.
+    Key(VK_HOME);
+    EXPECT_EQ(15, edit_->CaretPos());
+    EXPECT_FALSE(edit_->HasSelection());
+    Key(VK_LEFT, true);
+    EXPECT_EQ(14, edit_->CaretPos());
+    Key(VK_LEFT, true);
+    EXPECT_EQ(12, edit_->CaretPos());
+    Key(VK_LEFT, true, true);
+    EXPECT_EQ(10, edit_->CaretPos());
+    EXPECT_EQ(12, edit_->AnchorPos());
+    Key(VK_LEFT, true);
+    EXPECT_EQ(6, edit_->CaretPos());
+    EXPECT_FALSE(edit_->HasSelection());
+    Key(VK_HOME, true);
+    EXPECT_EQ(0, edit_->CaretPos());
+}
+
+TEST_F(LEditTest, CtrlBackspaceAndCtrlDeleteRemoveAWordUndoneInOneStep) {
+    edit_->SetText(L"alpha beta gamma");
+    edit_->SetSelection(11, 11);
+    Key(VK_BACK, true);
+    EXPECT_EQ(L"alpha gamma", edit_->Text());
+    EXPECT_EQ(6, edit_->CaretPos());
+    Key(VK_DELETE, true);
+    EXPECT_EQ(L"alpha ", edit_->Text());
+    Key(VK_HOME);
+    Key(VK_DELETE, true);
+    EXPECT_EQ(L"", edit_->Text());
+    Key('Z', true);
+    EXPECT_EQ(L"alpha ", edit_->Text());
+    Key('Z', true);
+    EXPECT_EQ(L"alpha gamma", edit_->Text());
+    Key('Z', true);
+    EXPECT_EQ(L"alpha beta gamma", edit_->Text());
+    EXPECT_EQ(11, edit_->CaretPos());
+    // With a selection only the selection goes.
+    edit_->SetSelection(1, 3);
+    Key(VK_BACK, true);
+    EXPECT_EQ(L"aha beta gamma", edit_->Text());
+}
+
+TEST_F(LEditTest, PageKeysMoveByTheVisibleHeightAndScrollWithTheCaret) {
+    edit_->SetText(Lines(100));
+    edit_->SetSelection(0, 0);
+    const int pitch = edit_->LineHeight();
+    ASSERT_GT(pitch, 0);
+    // "line N" and its line feed: 7 characters below line 10, 8 from there.
+    const auto line_start = [](int line) { return line < 10 ? 7 * line : 70 + 8 * (line - 10); };
+    Key(VK_NEXT);
+    // The visible height: 120 less the top and bottom margins of 7 and 5.
+    const int moved = edit_->CaretPos() / 7;
+    ASSERT_LT(moved, 10);
+    EXPECT_EQ(line_start(moved), edit_->CaretPos());
+    EXPECT_LE(moved * pitch, 108 + 1);
+    EXPECT_GT((moved + 1) * pitch, 108 - 1);
+    EXPECT_NEAR(moved * pitch, edit_->ScrollY(), 1);
+    EXPECT_NEAR(7, edit_->CaretRect(edit_->CaretPos()).top, 1); // where it stood in the view
+    Key(VK_NEXT, false, true);
+    EXPECT_EQ(line_start(moved), edit_->AnchorPos());
+    EXPECT_EQ(line_start(2 * moved), edit_->CaretPos());
+    Key(VK_PRIOR);
+    EXPECT_EQ(line_start(moved), edit_->CaretPos());
+    EXPECT_FALSE(edit_->HasSelection());
+    Key(VK_PRIOR);
+    Key(VK_PRIOR);
+    EXPECT_EQ(0, edit_->CaretPos());
+    EXPECT_EQ(0, edit_->ScrollY());
+    Key(VK_END, true);
+    EXPECT_EQ(static_cast<int>(edit_->Text().size()), edit_->CaretPos());
+    EXPECT_GT(edit_->ScrollY(), 90 * pitch);
+    Key(VK_HOME, true, true);
+    EXPECT_EQ(0, edit_->CaretPos());
+    EXPECT_EQ(0, edit_->ScrollY());
+    EXPECT_EQ(static_cast<int>(edit_->Text().size()), edit_->AnchorPos());
+}
+
+TEST_F(LEditTest, TheWheelScrollsBySystemLinesAndIsPassedOnAtTheEnd) {
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    ASSERT_LT(lines, 20u);
+    edit_->SetText(Lines(100));
+    edit_->SetSelection(0, 0);
+    RECT wr{};
+    GetWindowRect(Edit(), &wr);
+    const LPARAM at = MAKELPARAM(wr.left + 20, wr.top + 20);
+    SendMessageW(Edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), at);
+    EXPECT_EQ(static_cast<int>(lines) * edit_->LineHeight(), edit_->ScrollY());
+    EXPECT_TRUE(paper_.wheels_passed.empty());
+    SendMessageW(Edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at);
+    EXPECT_EQ(0, edit_->ScrollY());
+    EXPECT_TRUE(paper_.wheels_passed.empty());
+    // At the top the turn goes to the parent.
+    SendMessageW(Edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at);
+    ASSERT_EQ(1u, paper_.wheels_passed.size());
+    EXPECT_EQ(WHEEL_DELTA, paper_.wheels_passed[0]);
+    // A text that fits cannot scroll at all.
+    edit_->SetText(L"short");
+    SendMessageW(Edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), at);
+    EXPECT_EQ(2u, paper_.wheels_passed.size());
+}
+
+TEST_F(LEditTest, ClicksSelectWordsAndLinesShiftExtendsAndADragScrolls) {
+    edit_->SetText(L"alpha beta, x\nline two");
+    Mouse(WM_LBUTTONDOWN, 7);
+    Mouse(WM_LBUTTONUP, 7);
+    Mouse(WM_LBUTTONDBLCLK, 7);
+    Mouse(WM_LBUTTONUP, 7);
+    EXPECT_EQ(6, edit_->AnchorPos());
+    EXPECT_EQ(10, edit_->CaretPos());
+    // A third press soon after: the whole line with its line feed.
+    Mouse(WM_LBUTTONDOWN, 7);
+    Mouse(WM_LBUTTONUP, 7);
+    EXPECT_EQ(0, edit_->AnchorPos());
+    EXPECT_EQ(14, edit_->CaretPos());
+    // Shift+click extends from the anchor of a plain click.
+    Mouse(WM_LBUTTONDOWN, 2);
+    Mouse(WM_LBUTTONUP, 2);
+    EXPECT_FALSE(edit_->HasSelection());
+    Mouse(WM_LBUTTONDOWN, 17, MK_SHIFT);
+    Mouse(WM_LBUTTONUP, 17);
+    EXPECT_EQ(2, edit_->AnchorPos());
+    EXPECT_EQ(17, edit_->CaretPos());
+
+    // A drag below the box scrolls the text and selects on.
+    edit_->SetText(Lines(100));
+    edit_->SetSelection(0, 0);
+    Mouse(WM_LBUTTONDOWN, 2);
+    PostMessageW(Edit(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 200));
+    Pump();
+    EXPECT_GT(edit_->ScrollY(), 0);
+    EXPECT_EQ(2, edit_->AnchorPos());
+    EXPECT_GT(edit_->CaretPos(), 7 * 6);
+    Mouse(WM_LBUTTONUP, 2);
+}
+
+TEST_F(LEditTest, TheInputMethodStandsAtTheCaretAndItsResultIsOneUndoStep) {
+    Type(L"abc");
+    Key(VK_RETURN);
+    Type(L"de");
+    Key(VK_LEFT);
+    InputMethodPlaces p = ReadInputMethod();
+    EXPECT_EQ(static_cast<DWORD>(CFS_POINT), p.composition.dwStyle);
+    EXPECT_EQ(p.caret.left, p.composition.ptCurrentPos.x);
+    EXPECT_EQ(p.caret.top, p.composition.ptCurrentPos.y);
+    EXPECT_EQ(p.caret.left, p.candidates.ptCurrentPos.x);
+    EXPECT_EQ(p.caret.top, p.candidates.ptCurrentPos.y);
+    EXPECT_TRUE(EqualRect(&p.caret, &p.candidates.rcArea));
+    // A click elsewhere: the windows follow.
+    Mouse(WM_LBUTTONDOWN, 1);
+    Mouse(WM_LBUTTONUP, 1);
+    ASSERT_EQ(1, edit_->CaretPos());
+    const InputMethodPlaces q = ReadInputMethod();
+    EXPECT_NE(p.caret.top, q.caret.top);
+    EXPECT_EQ(q.caret.left, q.composition.ptCurrentPos.x);
+    EXPECT_EQ(q.caret.top, q.composition.ptCurrentPos.y);
+    EXPECT_EQ(q.caret.top, q.candidates.ptCurrentPos.y);
+    // The composition is written in the edit's font.
+    HIMC context = ImmGetContext(Edit());
+    LOGFONTW font{};
+    EXPECT_TRUE(ImmGetCompositionFontW(context, &font));
+    ImmReleaseContext(Edit(), context);
+    EXPECT_EQ(-13, font.lfHeight);
+
+    // A result as a run of characters: one edit.
+    const int groups_before = edit_->UndoCount();
+    for (wchar_t c : std::wstring(L"你好\U0001F600"))
+        PostMessageW(Edit(), WM_IME_CHAR, c, 1);
+    Pump();
+    EXPECT_EQ(L"a你好\U0001F600bc\nde", edit_->Text());
+    EXPECT_EQ(5, edit_->CaretPos());
+    EXPECT_EQ(groups_before + 1, edit_->UndoCount());
+    Key('Z', true);
+    EXPECT_EQ(L"abc\nde", edit_->Text());
+    EXPECT_EQ(1, edit_->CaretPos());
+}
+
+TEST_F(LEditTest, ASurrogatePairIsOneCharacterForTheCaretBackspaceAndDelete) {
+    Type(L"a\U0001F600b"); // the pair comes as two character messages
+    ASSERT_EQ(L"a\U0001F600b", edit_->Text());
+    EXPECT_EQ(3, edit_->UndoCount()); // one edit per character
+    Key(VK_LEFT);
+    EXPECT_EQ(3, edit_->CaretPos());
+    Key(VK_LEFT);
+    EXPECT_EQ(1, edit_->CaretPos());
+    Key(VK_RIGHT, false, true);
+    EXPECT_EQ(3, edit_->CaretPos());
+    EXPECT_EQ(1, edit_->AnchorPos());
+    Key(VK_RIGHT);
+    Type(L"\b\b");
+    EXPECT_EQ(L"a", edit_->Text());
+    Key('Z', true);
+    Key('Z', true);
+    EXPECT_EQ(L"a\U0001F600b", edit_->Text());
+    edit_->SetSelection(1, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(L"ab", edit_->Text());
+    // No click lands between the halves.
+    edit_->SetText(L"\U0001F600\U0001F600");
+    for (int x = 0; x < 60; ++x)
+        EXPECT_EQ(0, edit_->PositionFromPoint(x, 10) % 2) << "at " << x;
 }
