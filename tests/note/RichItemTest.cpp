@@ -554,6 +554,6 @@ TEST_F(RichItemTest, FontBarsOpenWithTheBoxsFontColourAndHighlightAndKeepHalfSiz
     // Characters typed now are in the half size.
     Type(*box, L"x");
     const std::vector<const LGlyph*> glyphs = Glyphs(*box);
-    ASSERT_EQ(glyphs.size(), 5u); // "red", "x" and the paragraph end
+    ASSERT_EQ(glyphs.size(), 4u); // "red" and "x"
     EXPECT_EQ(glyphs[3]->GetFont()->GetSize(), 10.5f);
 }
