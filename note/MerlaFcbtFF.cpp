@@ -60,7 +60,7 @@ POINT MerlaFcbtFF::PlaceFor(const RECT& box, const RECT& screen) {
     return POINT{x, y};
 }
 
-void MerlaFcbtFF::PlaceAt(const LRichEditNI& box) {
+void MerlaFcbtFF::PlaceAt(const LRichEditNI& box, bool raise) {
     const RECT rc = box.WindowRect();
     RECT area = VirtualScreenRect();
     MONITORINFO mi{};
@@ -68,12 +68,16 @@ void MerlaFcbtFF::PlaceAt(const LRichEditNI& box) {
     if (GetMonitorInfoW(MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST), &mi))
         area = mi.rcWork;
     const POINT at = PlaceFor(rc, area);
-    SetWindowPos(handle_, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const RECT now = WindowRect();
+    if (!raise && now.left == at.x && now.top == at.y)
+        return; // most keystrokes leave the box as it was
+    SetWindowPos(handle_, HWND_TOPMOST, at.x, at.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | (raise ? 0 : SWP_NOZORDER));
 }
 
 void MerlaFcbtFF::Follow(LRichEditNI* box) {
     if (box && handle_ && served_id_ == box->GetId() && IsWindowVisible(handle_))
-        PlaceAt(*box);
+        PlaceAt(*box, false);
 }
 
 void MerlaFcbtFF::ShowAt(LRichEditNI* box) {
@@ -82,7 +86,7 @@ void MerlaFcbtFF::ShowAt(LRichEditNI* box) {
     served_id_ = box->GetId();
     bar_.SetFromFont(box->CurrentFont());
     bar_.ShowColors(box->CurrentColor(), box->CurrentHighlight());
-    PlaceAt(*box);
+    PlaceAt(*box, true);
     ShowWindow(handle_, SW_SHOWNOACTIVATE);
     show_state_ = SW_SHOWNOACTIVATE;
     if (Redraw())

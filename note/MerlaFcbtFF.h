@@ -47,7 +47,8 @@ public:
 
 private:
     HWND BoxHandle() const;
-    void PlaceAt(const LRichEditNI& box);
+    // raise: made top-most again as well.
+    void PlaceAt(const LRichEditNI& box, bool raise);
 
     MerlaFCBT bar_;
     int served_id_ = 0;
