@@ -414,7 +414,15 @@ bool LRichEditNI::OnSize(UINT type, int width, int height) {
     if (hbar_.GetHandle())
         MoveWindow(hbar_.GetHandle(), 0, height - kBarThickness, width, kBarThickness, FALSE);
     UpdateScrollBars();
+    if (MerlaFcbtFF* window = MerlaFcbtFF::Instance())
+        window->Follow(this);
     return changed;
+}
+
+void LRichEditNI::OnMove(int x, int y) {
+    LRichEdit::OnMove(x, y);
+    if (MerlaFcbtFF* window = MerlaFcbtFF::Instance())
+        window->Follow(this);
 }
 
 void LRichEditNI::UpdateScrollBars() {

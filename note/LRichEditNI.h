@@ -86,6 +86,7 @@ public:
     void OnEscape() override;
     void SetFocusWnd() override;
     bool OnSize(UINT type, int width, int height) override;
+    void OnMove(int x, int y) override;
     void OnTimer(UINT_PTR timer_id) override;
     void OnContextMenu(HWND window, int x, int y) override;
     void OnMouseWheel(int keys, int delta, int x, int y) override;

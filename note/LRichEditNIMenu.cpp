@@ -121,7 +121,7 @@ LRESULT LRichEditNIMenuMark::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
 
 LRichEditNIMenu::LRichEditNIMenu(LRichEditNI& box)
     : box_(box.GetHandle()), wrap_(box.IsWrap()), protected_(box.IsProtected()), alpha_(box.GetAlpha()),
-      font_(box.CurrentFont()) {
+      font_(box.CurrentFont()), text_color_(box.CurrentColor()), highlight_(box.CurrentHighlight()) {
     SetObjectName(L"LRichEditNIMenu");
 }
 
@@ -205,6 +205,7 @@ bool LRichEditNIMenu::OnCreate() {
     }
     bar_.CreateBar(handle_, s + kItemWidth + kBarGap, s + kBarGap);
     bar_.SetFromFont(font_);
+    bar_.ShowColors(text_color_, highlight_);
     return ok;
 }
 

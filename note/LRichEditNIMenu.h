@@ -81,6 +81,7 @@ private:
     bool wrap_, protected_;
     int alpha_;
     Gdiplus::Font* font_;
+    uint32_t text_color_, highlight_;
     std::vector<std::unique_ptr<MerlaMenuItem>> items_;
     std::unique_ptr<MerlaMenuItemSetAlpha> alpha_item_;
     std::unique_ptr<LRichEditNIMenuMark> mark_sub_;

@@ -53,18 +53,40 @@ POINT MerlaFcbtFF::PlaceFor(const RECT& box, const RECT& screen) {
     const int x =
         std::clamp<int>(box.left, screen.left, std::max<int>(screen.left, screen.right - kWidth)) - kBorder;
     int y = box.bottom;
-    if (y + kHeight > screen.bottom)
-        y = box.top - kHeight;
+    if (y + kHeight > screen.bottom) {
+        // A box as tall as the screen leaves no room either side: the window then stays on it.
+        y = std::max<int>(box.top - kHeight, screen.top);
+    }
     return POINT{x, y};
+}
+
+void MerlaFcbtFF::PlaceAt(const LRichEditNI& box, bool raise) {
+    const RECT rc = box.WindowRect();
+    RECT area = VirtualScreenRect();
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (GetMonitorInfoW(MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST), &mi))
+        area = mi.rcWork;
+    const POINT at = PlaceFor(rc, area);
+    const RECT now = WindowRect();
+    if (!raise && now.left == at.x && now.top == at.y)
+        return; // most keystrokes leave the box as it was
+    SetWindowPos(handle_, HWND_TOPMOST, at.x, at.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | (raise ? 0 : SWP_NOZORDER));
+}
+
+void MerlaFcbtFF::Follow(LRichEditNI* box) {
+    if (box && handle_ && served_id_ == box->GetId() && IsWindowVisible(handle_))
+        PlaceAt(*box, false);
 }
 
 void MerlaFcbtFF::ShowAt(LRichEditNI* box) {
     if (!box || !handle_)
         return;
-    const POINT at = PlaceFor(box->WindowRect(), VirtualScreenRect());
     served_id_ = box->GetId();
     bar_.SetFromFont(box->CurrentFont());
-    SetWindowPos(handle_, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    bar_.ShowColors(box->CurrentColor(), box->CurrentHighlight());
+    PlaceAt(*box, true);
     ShowWindow(handle_, SW_SHOWNOACTIVATE);
     show_state_ = SW_SHOWNOACTIVATE;
     if (Redraw())

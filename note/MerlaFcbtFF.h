@@ -23,15 +23,18 @@ public:
     // The instance the main controller made; null before and after.
     static MerlaFcbtFF* Instance();
 
-    // Placed below the box (above it when it would leave the screen), top-most, shown without
-    // activation, initialised from the box's font and colours.
+    // Placed below the box (above it when it would leave the work area of the box's monitor),
+    // top-most, shown without activation, initialised from the box's font and colours.
     void ShowAt(LRichEditNI* box);
+    // The box it serves moved or changed size (a new line, the note carried): placed again, so
+    // that it never covers what is being written.
+    void Follow(LRichEditNI* box);
     // Hidden, serving no box.
     void Detach();
     LRichEditNI* ServedBox() const;
     // True for the bar's own popups (font, size, colour lists).
     bool OwnsPopup(const LWnd* window) const;
-    // Where ShowAt puts the window for a box's screen rectangle on a virtual screen.
+    // Where ShowAt puts the window for a box's screen rectangle in a work area.
     static POINT PlaceFor(const RECT& box, const RECT& screen);
 
     bool OnCreate() override;
@@ -44,6 +47,8 @@ public:
 
 private:
     HWND BoxHandle() const;
+    // raise: made top-most again as well.
+    void PlaceAt(const LRichEditNI& box, bool raise);
 
     MerlaFCBT bar_;
     int served_id_ = 0;

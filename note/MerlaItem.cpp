@@ -11,6 +11,7 @@
 #include "base/SysConfig.h"
 #include "base/UniqueStamp.h"
 #include "note/LRichEditNI.h"
+#include "note/MerlaFcbtFF.h"
 #include "note/MerlaItemImage.h"
 #include "note/MerlaItemEdit.h"
 #include "note/MerlaMenuNote.h"
@@ -466,8 +467,26 @@ void MerlaItem::OnTimer(UINT_PTR timer_id) {
     SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(view));
 }
 
+namespace {
+
+// The font window stays next to a box of this note being written in wherever the note goes.
+void KeepFontWindowBy(HWND note) {
+    MerlaFcbtFF* window = MerlaFcbtFF::Instance();
+    LRichEditNI* box = window ? window->ServedBox() : nullptr;
+    if (box && GetParent(box->GetHandle()) == note)
+        window->Follow(box);
+}
+
+} // namespace
+
+void MerlaItem::OnMove(int x, int y) {
+    LWndMoveResize::OnMove(x, y);
+    KeepFontWindowBy(handle_);
+}
+
 bool MerlaItem::OnSize(UINT type, int width, int height) {
     const bool changed = LWndMoveResize::OnSize(type, width, height);
+    KeepFontWindowBy(handle_);
     bool all_redrew = true;
     for (const auto* list : {&text_items_, &image_items_, &rich_items_}) {
         for (const auto& item : *list) {

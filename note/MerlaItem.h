@@ -131,6 +131,7 @@ public:
     void OnClick(WPARAM keys, int x, int y) override;
     void OnTimer(UINT_PTR timer_id) override;
     bool OnSize(UINT type, int width, int height) override;
+    void OnMove(int x, int y) override;
     void OnDestroy() override;
     void Retire() override;
     void SetCursorType(int type) override;

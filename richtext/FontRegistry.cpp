@@ -48,7 +48,7 @@ const Metrics& MetricsOf(const Gdiplus::Font* font) {
 }
 
 // The font GDI+ makes for the family; null when it cannot.
-std::unique_ptr<Gdiplus::Font> MakeFont(const wchar_t* family, int size, int style, Gdiplus::Unit unit) {
+std::unique_ptr<Gdiplus::Font> MakeFont(const wchar_t* family, double size, int style, Gdiplus::Unit unit) {
     auto font = std::make_unique<Gdiplus::Font>(family, static_cast<Gdiplus::REAL>(size), style, unit);
     Gdiplus::FontFamily probe;
     if (font->GetLastStatus() != Gdiplus::Ok || font->GetFamily(&probe) != Gdiplus::Ok)
@@ -57,16 +57,19 @@ std::unique_ptr<Gdiplus::Font> MakeFont(const wchar_t* family, int size, int sty
 }
 
 // A family this machine lacks is drawn with the default family at the size and style asked for.
-std::unique_ptr<Gdiplus::Font> MakeDrawableFont(const std::wstring& family, int size, int style,
+std::unique_ptr<Gdiplus::Font> MakeDrawableFont(const std::wstring& family, double size, int style,
                                                 Gdiplus::Unit unit) {
     if (auto font = MakeFont(family.c_str(), size, style, unit))
         return font;
     return MakeFont(kDefaultFontFamily, size, style, unit);
 }
 
-std::wstring MakeKey(const std::wstring& family, int size, int style, int unit) {
-    wchar_t tail[48];
-    std::swprintf(tail, 48, L"_%d_%d_%d", size, style, unit);
+std::wstring MakeKey(const std::wstring& family, double size, int style, int unit) {
+    wchar_t tail[64];
+    if (size == std::floor(size))
+        std::swprintf(tail, 64, L"_%d_%d_%d", static_cast<int>(size), style, unit);
+    else
+        std::swprintf(tail, 64, L"_%g_%d_%d", size, style, unit);
     return family + tail;
 }
 
@@ -124,19 +127,19 @@ Gdiplus::Font* FontRegistry::Fallback() {
     return fallback_.font;
 }
 
-Gdiplus::Font* FontRegistry::Get(const std::wstring& family, int size, int style, Gdiplus::Unit unit) {
+Gdiplus::Font* FontRegistry::Get(const std::wstring& family, double size, int style, Gdiplus::Unit unit) {
     const std::wstring key = MakeKey(family, size, style, unit);
     auto it = fonts_.find(key);
     if (it != fonts_.end())
         return it->second.font;
-    if (family.empty() || size <= 0)
+    if (family.empty() || !(size > 0))
         return Fallback();
     // The entry keeps the family asked for even when another one draws: saving writes it back.
     std::unique_ptr<Gdiplus::Font> font = MakeDrawableFont(family, size, style, unit);
     if (!font)
         return Fallback();
     FontEntry& entry = fonts_[key];
-    entry = {font.release(), family, size, style, unit};
+    entry = {font.release(), family, static_cast<int>(size), style, unit};
     by_font_[entry.font] = &entry;
     return entry.font;
 }

@@ -29,8 +29,9 @@ public:
 
     // The interned font. A family GDI+ cannot make is drawn with the default family, registered under
     // the name, size and style asked for; only when even that fails, the default family at 13 pixels
-    // (not registered).
-    Gdiplus::Font* Get(const std::wstring& family, int size, int style,
+    // (not registered). A size may have a fraction (10.5): the font keeps it, the entry's whole size
+    // drops it.
+    Gdiplus::Font* Get(const std::wstring& family, double size, int style,
                        Gdiplus::Unit unit = Gdiplus::UnitPixel);
     Gdiplus::Font* Default() {
         return Get(kDefaultFontFamily, kDefaultFontPixels, Gdiplus::FontStyleRegular);

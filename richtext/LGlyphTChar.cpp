@@ -215,6 +215,16 @@ LGlyph* LGlyphTChar::Clone() const {
     return copy;
 }
 
+namespace {
+
+// The font's own size, fraction and all; whole when it has none.
+double SizeOf(const Gdiplus::Font* font, int whole) {
+    const double size = font ? font->GetSize() : 0;
+    return size > 0 ? size : whole;
+}
+
+} // namespace
+
 void LGlyphTChar::ApplyFont(Gdiplus::Font* font, int reserved, HDC dc, int flags, int delta) {
     if (flags == 0) {
         if (font)
@@ -225,7 +235,9 @@ void LGlyphTChar::ApplyFont(Gdiplus::Font* font, int reserved, HDC dc, int flags
     const FontEntry current = DescribeFont(font_);
     const FontEntry given = font ? DescribeFont(font) : current;
     std::wstring family = flags & kTakeFamily ? given.family : current.family;
-    int size = flags & kTakeSize ? given.size : current.size;
+    // Sizes keep their fraction (10.5): the entries' whole sizes would drop it.
+    double size =
+        SizeOf(flags & kTakeSize && font ? font : font_, flags & kTakeSize ? given.size : current.size);
     int style = current.style;
     // Each pair sets first, then clears: both together leave the bit cleared.
     const std::pair<int, int> pairs[] = {{kSetBold, Gdiplus::FontStyleBold},
@@ -238,11 +250,12 @@ void LGlyphTChar::ApplyFont(Gdiplus::Font* font, int reserved, HDC dc, int flags
         if (flags & (set_bit << 1))
             style &= ~style_bit;
     }
+    const double least = kMinFontPixels, most = kMaxFontPixels;
     if (flags & kGrowSize)
-        size = std::clamp(size + delta, kMinFontPixels, kMaxFontPixels);
+        size = std::clamp(size + delta, least, most);
     if (flags & kShrinkSize)
-        size = std::clamp(size - delta, kMinFontPixels, kMaxFontPixels);
-    size = std::clamp(size, kMinFontPixels, kMaxFontPixels);
+        size = std::clamp(size - delta, least, most);
+    size = std::clamp(size, least, most);
     font_ = FontRegistry::Instance().Get(family, size, style, current.unit);
     Measure();
 }

@@ -360,15 +360,16 @@ void LRichEdit::SetCurrentFont(Gdiplus::Font* font) {
     font_ = font;
     const FontEntry e = DescribeFont(font);
     family_ = e.family;
-    size_ = e.size;
+    size_ = font->GetSize() > 0 ? font->GetSize() : e.size;
     style_ = e.style;
     unit_ = e.unit;
     doc_.SetCurrentFont(font);
 }
 
-void LRichEdit::SetCurrentFontParams(const std::wstring& family, int size, int style) {
+void LRichEdit::SetCurrentFontParams(const std::wstring& family, double size, int style) {
+    const double least = kMinFontPixels, most = kMaxFontPixels;
     SetCurrentFont(
-        FontRegistry::Instance().Get(family, std::clamp(size, kMinFontPixels, kMaxFontPixels), style,
+        FontRegistry::Instance().Get(family, std::clamp(size, least, most), style,
                                      static_cast<Gdiplus::Unit>(unit_ ? unit_ : Gdiplus::UnitPixel)));
 }
 

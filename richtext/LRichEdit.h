@@ -124,7 +124,7 @@ public:
     void SetFixedWidth(bool on) { fixed_width_ = on; }
     bool IsReadOnly() const { return read_only_; }
     bool IsWrap() const { return wrap_; }
-    void SetCurrentFontParams(const std::wstring& family, int size, int style);
+    void SetCurrentFontParams(const std::wstring& family, double size, int style);
 
     // --- state for the hosts and the tests
     GlyphDocument& Document() { return doc_; }
@@ -256,7 +256,8 @@ protected:
     int alpha_ = 255;
     uint32_t highlight_ = 0;
     std::wstring family_;
-    int size_ = 0, style_ = 0, unit_ = 0;
+    double size_ = 0;
+    int style_ = 0, unit_ = 0;
     std::vector<std::unique_ptr<LRichEditOp>> ops_;
     int undo_cursor_ = 0;
     int change_counter_ = 0;

@@ -2,6 +2,7 @@
 // holds something, removed with them when left empty, and its line heights, pictures, row icons,
 // font bar messages and protected display, read back from the note folder.
 #include "tests/note/NoteTestSupport.h"
+#include "tests/toolkit/PickerTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -477,4 +478,114 @@ TEST_F(RichItemTest, MenusOpenAboveTheRequestAndTheFontWindowStaysOnTheScreen) {
     const POINT left = MerlaFcbtFF::PlaceFor(RECT{-40, 500, 100, 560}, screen);
     EXPECT_EQ(left.x, -3);
     EXPECT_EQ(left.y, 560);
+}
+
+namespace {
+
+RECT WorkAreaOf(HWND window) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi);
+    return mi.rcWork;
+}
+
+} // namespace
+
+TEST_F(RichItemTest, TheFontWindowFollowsTheBoxAsItGrowsAndMovesNeverCoveringIt) {
+    MerlaFcbtFF window;
+    ASSERT_TRUE(window.CreateFloating(nullptr));
+    // The window is the 187 x 55 bar in a 3-pixel border.
+    constexpr int kWindowHeight = 61;
+    {
+        auto note = OpenNote({}, NoteRect{200, 150, 440, 600});
+        LRichEditNI* box = note->AddRichItem(POINT{10, 10});
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(IsWindowVisible(window.GetHandle()));
+        const LONG first_bottom = box->WindowRect().bottom;
+        for (int line = 0; line < 8; ++line) {
+            Type(*box, L"line\r");
+            const RECT b = box->WindowRect(), w = window.WindowRect();
+            EXPECT_EQ(w.top, b.bottom) << "line " << line;
+            EXPECT_EQ(w.left, b.left - 3) << "line " << line;
+        }
+        ASSERT_GT(box->WindowRect().bottom, first_bottom) << "the box grew with its lines";
+
+        // The note carried elsewhere takes the window along.
+        SetWindowPos(note->GetHandle(), nullptr, 260, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PumpMessages();
+        EXPECT_EQ(window.WindowRect().top, box->WindowRect().bottom);
+        EXPECT_EQ(window.WindowRect().left, box->WindowRect().left - 3);
+        box->OnKillFocus(note.get());
+        EXPECT_FALSE(IsWindowVisible(window.GetHandle()));
+    }
+    // A note at the bottom of the work area: once the box reaches it the window goes above the box.
+    const RECT work = WorkAreaOf(window.GetHandle());
+    auto note = OpenNote({}, NoteRect{200, work.bottom - 300, 440, work.bottom});
+    LRichEditNI* box = note->AddRichItem(POINT{10, 10});
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(window.WindowRect().top, box->WindowRect().bottom);
+    bool went_above = false;
+    for (int line = 0; line < 20; ++line) {
+        Type(*box, L"line\r");
+        const RECT b = box->WindowRect(), w = window.WindowRect();
+        if (b.bottom + kWindowHeight <= work.bottom) {
+            EXPECT_EQ(w.top, b.bottom) << "line " << line;
+        } else {
+            EXPECT_EQ(w.top, b.top - kWindowHeight) << "line " << line;
+            went_above = true;
+        }
+        EXPECT_LE(w.bottom, work.bottom) << "line " << line;
+    }
+    EXPECT_TRUE(went_above);
+}
+
+TEST_F(RichItemTest, FontBarsOpenWithTheBoxsFontColourAndHighlightAndKeepHalfSizes) {
+    MerlaFcbtFF window;
+    ASSERT_TRUE(window.CreateFloating(nullptr));
+    auto note = OpenNote({}, kBoxNoteRect);
+    LRichEditNI* box = note->AddRichItem(POINT{10, 10});
+    ASSERT_NE(box, nullptr);
+    // The bars' own colours, as a colour chosen in a bar earlier leaves them.
+    window.Bar().ApplyDialogColor(0xFF00B050, 1);
+    window.Bar().ApplyDialogColor(0xFF7030A0, 2);
+    Type(*box, L"red");
+    box->SetSelection(0, 3);
+    SendMessageW(box->GetHandle(), RichItemMsg::kBarColor, 0xFFC00000, 1);
+    SendMessageW(box->GetHandle(), RichItemMsg::kBarColor, 0xFFFFFF00, 2);
+    box->SetCaretOffset(3);
+
+    SetForegroundWindow(note->GetHandle());
+    LRichEditNIMenu* menu = LRichEditNIMenu::Open(*box, POINT{400, 300});
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Bar().GetTextColor(), 0xFFC00000u);
+    EXPECT_EQ(menu->Bar().GetBkColor(), 0xFFFFFF00u);
+    EXPECT_EQ(menu->Bar().TextColorButton().GetColor(), 0xFFC00000u);
+    EXPECT_EQ(menu->Bar().HighlightButton().GetColor(), 0xFFFFFF00u);
+    // A half size chosen in the menu's bar is the box's size; the box takes the keys back, which
+    // closes the menu.
+    TypeInto(menu->Bar().SizeBox(), L"10.5");
+    menu->Bar().SizeBox().HandleKey(VK_RETURN);
+    PumpFor(50);
+    ASSERT_NE(box->CurrentFont(), nullptr);
+    EXPECT_EQ(box->CurrentFont()->GetSize(), 10.5f);
+    if (LWnd* open = LWnd::FromId(LRichEditNIMenu::kId))
+        static_cast<LRichEditNIMenu*>(open)->HideMenu();
+    PumpFor(50);
+    menu = LRichEditNIMenu::Open(*box, POINT{400, 300});
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Bar().GetSizeText(), L"10.5");
+    menu->HideMenu();
+    PumpFor(50);
+
+    window.ShowAt(box);
+    EXPECT_EQ(window.Bar().GetSizeText(), L"10.5");
+    EXPECT_EQ(window.Bar().GetTextColor(), 0xFFC00000u);
+    EXPECT_EQ(window.Bar().GetBkColor(), 0xFFFFFF00u);
+    EXPECT_EQ(window.Bar().TextColorButton().GetColor(), 0xFFC00000u);
+    EXPECT_EQ(window.Bar().HighlightButton().GetColor(), 0xFFFFFF00u);
+    // Characters typed now are in the half size.
+    Type(*box, L"x");
+    const std::vector<const LGlyph*> glyphs = Glyphs(*box);
+    ASSERT_EQ(glyphs.size(), 4u); // "red" and "x"
+    EXPECT_EQ(glyphs[3]->GetFont()->GetSize(), 10.5f);
 }

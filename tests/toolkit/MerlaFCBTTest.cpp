@@ -338,3 +338,30 @@ TEST(MerlaFCBT, FocusLeavingAPopupClosesItAndThePopupSaysSo) {
     EXPECT_FALSE(f.bar.ColorPopup().IsOpen());
     EXPECT_EQ(f.parent.Of(LNotify::kScrollLostFocus).size(), 2u);
 }
+
+TEST(MerlaFCBT, HalfSizesStayHalfSizesWhetherChosenReadOrStepped) {
+    BarFixture f;
+    f.Enter(f.bar.SizeBox(), L"10.5");
+    EXPECT_EQ(f.bar.GetSizeText(), L"10.5");
+    ASSERT_TRUE(f.bar.GetBarFont());
+    EXPECT_EQ(f.bar.GetBarFont()->GetSize(), 10.5f);
+    EXPECT_EQ(f.bar.GetBarFont()->GetUnit(), Gdiplus::UnitPixel);
+    ClickAt(f.bar.GrowButton(), 5, 5);
+    EXPECT_EQ(f.bar.GetSizeText(), L"12.5");
+    EXPECT_EQ(f.bar.GetBarFont()->GetSize(), 12.5f);
+    ClickAt(f.bar.ShrinkButton(), 5, 5);
+    ClickAt(f.bar.BoldButton(), 5, 5);
+    EXPECT_EQ(f.bar.GetSizeText(), L"10.5");
+    EXPECT_EQ(f.bar.GetBarFont()->GetSize(), 10.5f);
+
+    // A font of 10.5 pixels read into the bar shows as it is.
+    f.bar.SetFromFont(nullptr);
+    const std::vector<std::wstring> installed = InstalledFamilies();
+    ASSERT_FALSE(installed.empty());
+    const Gdiplus::Font half(installed.front().c_str(), 10.5f, Gdiplus::FontStyleItalic, Gdiplus::UnitPixel);
+    ASSERT_EQ(half.GetLastStatus(), Gdiplus::Ok);
+    f.bar.SetFromFont(&half);
+    EXPECT_EQ(f.bar.GetSizeText(), L"10.5");
+    EXPECT_EQ(f.bar.GetBarFont()->GetSize(), 10.5f);
+    EXPECT_EQ(f.bar.GetBarFont()->GetStyle(), Gdiplus::FontStyleItalic);
+}

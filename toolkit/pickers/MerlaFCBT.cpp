@@ -188,7 +188,7 @@ void MerlaFCBT::SetFromFont(const Gdiplus::Font* font) {
         const FontEntry entry = DescribeFont(font);
         if (!entry.family.empty())
             family = entry.family;
-        size = std::clamp(std::trunc(static_cast<double>(font->GetSize())), kMinFontSize, kMaxBoxSize);
+        size = std::clamp(static_cast<double>(font->GetSize()), kMinFontSize, kMaxBoxSize);
         style = font->GetStyle();
     }
     // What the text already holds counts as valid, installed or not: only typed names are checked.
@@ -227,9 +227,7 @@ Gdiplus::Font* MerlaFCBT::GetBarFont() {
         style |= Gdiplus::FontStyleUnderline;
     if (strikeout_.IsSelected())
         style |= Gdiplus::FontStyleStrikeout;
-    // The engine keeps whole pixel sizes.
-    return FontRegistry::Instance().Get(last_family_, static_cast<int>(EffectiveSize()), style,
-                                        Gdiplus::UnitPixel);
+    return FontRegistry::Instance().Get(last_family_, EffectiveSize(), style, Gdiplus::UnitPixel);
 }
 
 void MerlaFCBT::SetSizeBox(double size) {
@@ -342,6 +340,16 @@ void MerlaFCBT::OnOtherColor() {
     PostMessageW(ParentHandle(), LNotify::kCommand,
                  static_cast<WPARAM>(color_mode_ == kModeHighlight ? kCmdOtherBkColor : kCmdOtherTextColor),
                  0);
+}
+
+void MerlaFCBT::ShowColors(uint32_t text, uint32_t highlight) {
+    text_color_ = text;
+    bk_color_ = highlight;
+    for (auto [button, argb] : {std::pair{&text_color_bt_, text}, std::pair{&highlight_, highlight}}) {
+        button->SetColor(argb);
+        if (button->GetHandle())
+            button->Refresh();
+    }
 }
 
 void MerlaFCBT::ApplyDialogColor(uint32_t argb, int mode) {

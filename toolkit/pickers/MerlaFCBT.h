@@ -65,9 +65,13 @@ public:
     virtual void SaveTextColor();
     virtual void SaveBkColor();
 
-    // The boxes and toggles from the font; without one: "宋体", "13", no style.
+    // The boxes and toggles from the font, its size as it is (10.5 stays 10.5); without one: "宋体",
+    // "13", no style.
     void SetFromFont(const Gdiplus::Font* font);
-    // The font the bar shows, in whole pixels, as the glyph engine's font registry interns it: the
+    // The text being written in has these colours: the colour buttons show them and hand them out.
+    // The bar's own remembered colours stay as they are.
+    void ShowColors(uint32_t text, uint32_t highlight);
+    // The font the bar shows, in pixels, as the glyph engine's font registry interns it: the
     // caller does not own it and may keep it (it lives as long as the process). A family that is not
     // installed, or a size box that does not hold a number within 8 .. 1024, gives the last valid
     // value instead.
