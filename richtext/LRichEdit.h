@@ -327,6 +327,7 @@ protected:
     int ime_group_ = -1;                      // undo group of the WM_IME_CHAR run being typed
     bool ime_off_ = false;                    // masked text: the input method stays off
     const Gdiplus::Font* ime_font_ = nullptr; // the composition font last given to the input method
+    RECT ime_caret_{};                        // and the caret line it was placed at
     bool loading_ = false;
     // Edits that are many and seldom written in (the boxes on notes) make their caret window only
     // when it first shows.

@@ -255,13 +255,16 @@ void LRichEdit::OnMouseWheel(int keys, int delta, int x, int y) {
 void LRichEdit::PlaceInputMethod() {
     if (!handle_ || ime_off_ || read_only_ || password_)
         return;
-    InputContext imc(handle_);
-    if (!imc.get())
-        return;
     RECT c = CaretRect(caret_row_, caret_index_);
     if (const LGlyphEditRow* r = doc_.Row(caret_row_); r && r->Count() > 0)
         c.top += r->LineGap(); // the caret line stands by the glyph, not in the gap above it
     OffsetRect(&c, -scroll_x_, -scroll_y_);
+    if (EqualRect(&c, &ime_caret_) && font_ == ime_font_)
+        return; // every keystroke comes here: the input method is told only what changed
+    InputContext imc(handle_);
+    if (!imc.get())
+        return;
+    ime_caret_ = c;
     COMPOSITIONFORM composition{};
     composition.dwStyle = CFS_FORCE_POSITION;
     composition.ptCurrentPos = POINT{c.left, c.top};
@@ -286,6 +289,7 @@ void LRichEdit::UpdateInputMethodAssociation() {
         return;
     const bool off = ime_off_ || read_only_ || password_;
     ime_font_ = nullptr;
+    ime_caret_ = RECT{};
     ImmAssociateContextEx(handle_, nullptr, off ? 0 : IACE_DEFAULT);
 }
 
