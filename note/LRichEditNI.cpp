@@ -471,7 +471,7 @@ void LRichEditNI::FitToContent() {
 }
 
 void LRichEditNI::OnMouseWheel(int keys, int delta, int x, int y) {
-    SetScroll(scroll_x_, delta > 0 ? scroll_y_ - kWheelStep : scroll_y_ + kWheelStep);
+    LRichEdit::OnMouseWheel(keys, delta, x, y);
     UpdateScrollBars();
 }
 
@@ -715,6 +715,7 @@ void LRichEditNI::SetWrapAndSave(bool on) {
 }
 
 void LRichEditNI::SetMasks(bool on) {
+    SetInputMethodOff(on);
     bool changed = false;
     for (int r = 0; r < doc_.RowCount(); ++r) {
         for (LGlyph* g : doc_.Row(r)->Children()) {

@@ -51,7 +51,6 @@ public:
     static constexpr UINT kMenuDelayMs = 30;
     static constexpr int kMenuOffsetX = 7, kMenuOffsetY = 80;
     static constexpr int kNewBoxWidth = 160, kNewBoxHeight = 28, kMinBoxWidth = 40;
-    static constexpr int kWheelStep = 24;
     static constexpr int kLineGapUnit = 7; // one line-height step
     static constexpr int kNoIconIndent = 7, kIconIndentPadding = 4, kMinIconIndent = 6;
     static constexpr int kPictureNoticeId = 20062;

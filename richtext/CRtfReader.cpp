@@ -712,7 +712,13 @@ int CRtfReader::OnUnicode(int value) {
     case kDestNormal:
         if (depth_ > 0) {
             EmitText();
-            EmitRun({}, std::wstring(1, unit));
+            // The second half of a surrogate pair joins the first: the pair is one character.
+            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (low && !runs_.empty() && runs_.back().text.empty() && runs_.back().wide.size() == 1 &&
+                runs_.back().wide[0] >= 0xD800 && runs_.back().wide[0] <= 0xDBFF)
+                runs_.back().wide.push_back(unit);
+            else
+                EmitRun({}, std::wstring(1, unit));
         }
         break;
     case kDestFontTable:

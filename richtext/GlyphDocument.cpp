@@ -88,7 +88,8 @@ void GlyphDocument::InsertText(std::wstring_view text, bool relayout) {
         if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
             ++i; // CR LF is one paragraph end
         const wchar_t c = text[i] == L'\n' ? kParagraphEnd : text[i];
-        LGlyph* g = LGlyphTChar::Create(c, font_, surface_.dc(), color_, alpha_);
+        const wchar_t low = LGlyphTChar::UnitsAt(text, i) == 2 ? text[++i] : 0;
+        LGlyph* g = LGlyphTChar::Create(c, font_, surface_.dc(), color_, alpha_, low);
         g->SetBackColor(highlight_);
         glyphs.push_back(g);
     }

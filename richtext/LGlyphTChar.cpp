@@ -24,9 +24,10 @@ struct CharMeasure {
     int ink_width = 0;
 };
 
+// A character is keyed by its code point (a surrogate pair as one).
 struct MeasureKey {
     const Gdiplus::Font* font;
-    wchar_t ch;
+    char32_t ch;
     bool operator==(const MeasureKey& o) const { return font == o.font && ch == o.ch; }
 };
 struct MeasureKeyHash {
@@ -39,7 +40,7 @@ struct MeasureKeyHash {
 // characters, and drawing a character costs a bitmap, a graphics object and a text call.
 struct InkKey {
     const Gdiplus::Font* font;
-    wchar_t ch;
+    char32_t ch;
     uint32_t color;
     int width, height, overhang;
     bool operator==(const InkKey& o) const {
@@ -76,18 +77,23 @@ Gdiplus::StringFormat* TypographicFormat() {
     return format;
 }
 
-CharMeasure MeasureChar(wchar_t ch, Gdiplus::Font* font, HDC dc) {
+char32_t KeyOf(wchar_t ch, wchar_t low) {
+    return low ? (static_cast<char32_t>(ch) << 16) | low : ch;
+}
+
+CharMeasure MeasureChar(wchar_t ch, wchar_t low, Gdiplus::Font* font, HDC dc) {
     CharMeasure m;
     m.height = CellHeight(font);
     m.line_spacing = LineSpacingPx(font);
     m.ascent = AscentPx(font);
-    const wchar_t text[2] = {ch, 0};
+    const wchar_t text[3] = {ch, low, 0};
+    const INT length = low ? 2 : 1;
     HDC screen = dc ? nullptr : GetDC(nullptr);
     {
         Gdiplus::Graphics g(dc ? dc : screen);
         g.SetPageUnit(Gdiplus::UnitPixel);
         Gdiplus::RectF bounds;
-        g.MeasureString(text, 1, font, Gdiplus::PointF(0, 0), TypographicFormat(), &bounds);
+        g.MeasureString(text, length, font, Gdiplus::PointF(0, 0), TypographicFormat(), &bounds);
         m.advance = RoundHalfUp(bounds.Width);
     }
     if (screen)
@@ -100,7 +106,7 @@ CharMeasure MeasureChar(wchar_t ch, Gdiplus::Font* font, HDC dc) {
         if (font->GetUnit() == Gdiplus::UnitPoint)
             em_size = em_size * 96.0f / 72.0f;
         Gdiplus::GraphicsPath path;
-        path.AddString(text, 1, &family, font->GetStyle(), em_size, Gdiplus::PointF(0, 0),
+        path.AddString(text, length, &family, font->GetStyle(), em_size, Gdiplus::PointF(0, 0),
                        TypographicFormat());
         path.GetBounds(&ink);
     }
@@ -121,9 +127,11 @@ CharMeasure MeasureChar(wchar_t ch, Gdiplus::Font* font, HDC dc) {
 
 } // namespace
 
-LGlyphTChar* LGlyphTChar::Create(wchar_t ch, Gdiplus::Font* font, HDC dc, uint32_t color, int alpha) {
+LGlyphTChar* LGlyphTChar::Create(wchar_t ch, Gdiplus::Font* font, HDC dc, uint32_t color, int alpha,
+                                 wchar_t low) {
     auto* glyph = new LGlyphTChar;
     glyph->ch_ = ch;
+    glyph->low_ = IsHighSurrogate(ch) && IsLowSurrogate(low) ? low : 0;
     glyph->font_ = font ? font : FontRegistry::Instance().Default();
     glyph->color_ = color;
     glyph->alpha_ = alpha;
@@ -134,10 +142,10 @@ LGlyphTChar* LGlyphTChar::Create(wchar_t ch, Gdiplus::Font* font, HDC dc, uint32
 
 void LGlyphTChar::Measure() {
     auto& cache = MeasureCache();
-    const MeasureKey key{font_, ch_};
+    const MeasureKey key{font_, KeyOf(ch_, low_)};
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(key, MeasureChar(ch_, font_, nullptr)).first;
+        it = cache.emplace(key, MeasureChar(ch_, low_, font_, nullptr)).first;
     const CharMeasure& m = it->second;
     ascent_ = m.ascent;
     line_spacing_ = m.line_spacing;
@@ -166,7 +174,8 @@ void LGlyphTChar::Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) {
     GdiFlush();
     const size_t stride = static_cast<size_t>(scratch.width());
     const wchar_t shown = mask_ ? L'*' : ch_;
-    const InkKey key{font_, shown, color_, width, height, overhang_};
+    const wchar_t shown_low = mask_ ? 0 : low_;
+    const InkKey key{font_, KeyOf(shown, shown_low), color_, width, height, overhang_};
     auto cached = t_ink_cache.find(key);
     if (cached == t_ink_cache.end()) {
         for (int y = 0; y < height; ++y)
@@ -177,8 +186,8 @@ void LGlyphTChar::Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) {
             Gdiplus::Graphics g(&bitmap);
             g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
             Gdiplus::SolidBrush brush{Gdiplus::Color(color_)};
-            const wchar_t text[2] = {shown, 0};
-            g.DrawString(text, 1, font_, Gdiplus::PointF(static_cast<float>(overhang_), 0),
+            const wchar_t text[3] = {shown, shown_low, 0};
+            g.DrawString(text, shown_low ? 2 : 1, font_, Gdiplus::PointF(static_cast<float>(overhang_), 0),
                          TypographicFormat(), &brush);
         }
         if (t_ink_cache.size() >= kInkCacheMaxEntries)
@@ -207,6 +216,7 @@ LGlyph* LGlyphTChar::Clone() const {
     auto* copy = new LGlyphTChar;
     copy->CopyCommon(*this);
     copy->ch_ = ch_;
+    copy->low_ = low_;
     copy->font_ = font_;
     copy->color_ = color_;
     copy->back_color_ = back_color_;

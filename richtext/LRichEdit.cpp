@@ -94,6 +94,7 @@ bool LRichEdit::OnCreate() {
         doc_.Row(r)->Subscribe(RowHeightChanged, handle_);
     if (!lazy_caret_)
         EnsureCaret();
+    UpdateInputMethodAssociation();
     if (doc_.RowCount() == 0)
         CreateRow(0);
     Reflow();
@@ -298,6 +299,7 @@ void LRichEdit::PlaceCaretWindow(int row, int index) {
         return;
     const RECT c = CaretLine(row, index);
     caret_->Place(c.left, c.top, c.bottom - c.top);
+    PlaceInputMethod();
 }
 
 RECT LRichEdit::CaretLine(int row, int index) const {
@@ -325,6 +327,7 @@ void LRichEdit::ShowCaret() {
     const RECT c = CaretLine(caret_row_, caret_index_);
     caret_->Place(c.left, c.top, c.bottom - c.top, false);
     caret_->ShowCaret();
+    PlaceInputMethod();
 }
 
 void LRichEdit::HideCaret() {
@@ -524,8 +527,8 @@ void LRichEdit::ReplacePicture(int width, int height) {
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-LGlyph* LRichEdit::MakeCharGlyph(wchar_t ch) {
-    LGlyph* g = LGlyphTChar::Create(ch, font_, doc_.Surface().dc(), color_, alpha_);
+LGlyph* LRichEdit::MakeCharGlyph(wchar_t ch, wchar_t low) {
+    LGlyph* g = LGlyphTChar::Create(ch, font_, doc_.Surface().dc(), color_, alpha_, low);
     if (!g)
         return nullptr;
     g->SetBackColor(highlight_);
@@ -547,7 +550,9 @@ std::vector<LGlyph*> LRichEdit::MakeTextGlyphs(std::wstring_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
             ++i; // CR LF is one paragraph end
-        if (LGlyph* g = MakeCharGlyph(text[i] == L'\n' ? kParagraphEnd : text[i]))
+        const wchar_t ch = text[i] == L'\n' ? kParagraphEnd : text[i];
+        const wchar_t low = LGlyphTChar::UnitsAt(text, i) == 2 ? text[++i] : 0;
+        if (LGlyph* g = MakeCharGlyph(ch, low))
             glyphs.push_back(g);
     }
     return glyphs;
@@ -606,38 +611,71 @@ void LRichEdit::LoadFinished() {
 }
 
 void LRichEdit::TypeChar(wchar_t ch) {
+    EndComposedRun();
     if (read_only_ || CtrlDown())
         return;
-    if (numeric_ && ch != L'\b' && (ch < L'0' || ch > L'9'))
-        return;
     if (ch == L'\b') {
+        pending_high_ = 0;
         Backspace();
         return;
     }
-    if (ch == L'\n' || ch == VK_ESCAPE) {
-        RefuseInput();
-        return;
+    InsertTyped(TypedGlyphs(std::wstring_view(&ch, 1)), -1);
+}
+
+std::vector<LGlyph*> LRichEdit::TypedGlyphs(std::wstring_view text) {
+    std::vector<LGlyph*> glyphs;
+    for (wchar_t ch : text) {
+        const wchar_t high = pending_high_;
+        pending_high_ = 0;
+        if (IsLowSurrogate(ch)) {
+            if (!high)
+                continue; // the second half of a pair whose first never came
+            if (LGlyph* g = MakeCharGlyph(high, ch))
+                glyphs.push_back(g);
+            continue;
+        }
+        if (numeric_ && (ch < L'0' || ch > L'9'))
+            continue;
+        if (IsHighSurrogate(ch)) {
+            pending_high_ = ch;
+            continue;
+        }
+        if (ch == L'\n' || ch == VK_ESCAPE) {
+            RefuseInput();
+            continue;
+        }
+        if (ch == L'\b' || (single_line_ && ch == L'\r'))
+            continue; // a one-line field never holds a paragraph end
+        if (LGlyph* g = MakeCharGlyph(ch))
+            glyphs.push_back(g);
     }
-    if (single_line_ && ch == L'\r')
-        return; // a one-line field never holds a paragraph end
-    LGlyph* g = MakeCharGlyph(ch);
-    if (!g)
-        return;
+    return glyphs;
+}
+
+int LRichEdit::InsertTyped(std::vector<LGlyph*> glyphs, int group) {
+    if (glyphs.empty())
+        return -1;
     TruncateHistory();
     ClosePictureFrame();
+    const bool joins = group >= 0 && !HasSelection() && undo_cursor_ > 0 &&
+                       undo_cursor_ == static_cast<int>(ops_.size()) && ops_.back()->Group() == group;
+    if (!joins)
+        group = change_counter_;
     RemoveSelection(true, kKeyInsert);
     if (doc_.RowCount() == 0 && CreateRow(0) != kResultOk) {
-        delete g;
-        return;
+        DeleteUnkept(glyphs);
+        return -1;
     }
     const int at = CaretOffset();
-    doc_.InsertAt(at, {g});
-    PushOp(std::make_unique<LRichEditOpGlyph>(change_counter_, LRichEditOpGlyph::kInsert,
-                                              std::vector<LGlyph*>{g}, at, at + 1, kKeyInsert));
-    ++change_counter_;
-    SetCaretOffset(at + 1);
+    const int end = at + static_cast<int>(glyphs.size());
+    doc_.InsertAt(at, glyphs);
+    PushOp(std::make_unique<LRichEditOpGlyph>(group, LRichEditOpGlyph::kInsert, glyphs, at, end, kKeyInsert));
+    if (!joins)
+        ++change_counter_;
+    SetCaretOffset(end);
     AfterEdit();
     OnChanged();
+    return group;
 }
 
 void LRichEdit::Backspace() {
@@ -801,6 +839,11 @@ bool LRichEdit::SetLineGapWithUndo(int gap) {
     return true;
 }
 
+void LRichEdit::SetReadOnly(bool on) {
+    read_only_ = on;
+    UpdateInputMethodAssociation();
+}
+
 void LRichEdit::SetNumericRange(const std::wstring& minimum, const std::wstring& maximum) {
     numeric_min_ = minimum;
     numeric_max_ = maximum;
@@ -808,6 +851,7 @@ void LRichEdit::SetNumericRange(const std::wstring& minimum, const std::wstring&
 
 void LRichEdit::SetPasswordMode(bool on) {
     password_ = on;
+    UpdateInputMethodAssociation();
     // The text already there takes the box, or its own measures back.
     HDC dc = doc_.Surface().dc();
     for (int r = 0; r < doc_.RowCount(); ++r) {

@@ -38,6 +38,9 @@ public:
     static constexpr wchar_t kPasswordPicture[] = L"pwdchar.png";
     static constexpr int kPasswordPictureWidth = 70;
     static constexpr int kPasswordPictureHeight = 140;
+    static constexpr UINT_PTR kDragScrollTimer = 60021; // a drag held past the edge keeps scrolling
+    static constexpr UINT kDragScrollMs = 50;
+    static constexpr wchar_t kObjectMark = 0xFFFC; // a picture where words are looked for
 
     LRichEdit();
     ~LRichEdit() override;
@@ -61,6 +64,9 @@ public:
     bool OnCreate() override;
     bool OnKillFocus(LWnd* new_focus) override;
     void MoveResizeHitTest(int x, int y, const RECT& window_rect) override;
+    void OnLButtonDblClk(WPARAM keys, int x, int y) override;
+    void OnMouseWheel(int keys, int delta, int x, int y) override;
+    void OnTimer(UINT_PTR timer_id) override;
 
     // --- operations of the rich edit, in slot order
     virtual void PaintSelectionRow(LSurface& target, int row, int from, int to);
@@ -114,9 +120,17 @@ public:
     void TypeChar(wchar_t ch);
     // A key-down, as the keyboard hook hands it over; false when the key is not the edit's.
     bool HandleKey(UINT key);
+    // A composed string from the input method, inserted as one undo group (LRichEditInput.cpp).
+    void TypeComposed(const std::wstring& text);
+    // Scrolls by wheel turns (WHEEL_DELTA a notch) by the system's lines per notch; false when the
+    // edit could not scroll that way.
+    bool ScrollByWheel(int delta);
+    // The input method is off while the text is shown masked or cannot be changed: a composition
+    // would show what the masks hide.
+    void SetInputMethodOff(bool off);
 
     // --- modes and attributes
-    void SetReadOnly(bool on) { read_only_ = on; }
+    void SetReadOnly(bool on);
     void SetNumericMode(bool on) { numeric_ = on; }
     void SetPasswordMode(bool on);
     void SetSingleLine(bool on) { single_line_ = on; }
@@ -198,7 +212,7 @@ protected:
     void DropHistory();
     // Deletes glyphs taken out of the document that no record keeps.
     void DeleteUnkept(const std::vector<LGlyph*>& glyphs);
-    LGlyph* MakeCharGlyph(wchar_t ch);
+    LGlyph* MakeCharGlyph(wchar_t ch, wchar_t low = 0);
     // One character glyph per UTF-16 unit with the current attributes; CR LF and LF end a paragraph.
     std::vector<LGlyph*> MakeTextGlyphs(std::wstring_view text);
     // The selected glyphs in document order; with rows, each row that holds some of them just before
@@ -232,6 +246,32 @@ protected:
     template <class Change> void ReplaceSelection(Change change);
     void NumericClamp();
     void DeleteKey();
+    // Ctrl+Backspace / Ctrl+Delete: the word before / after the caret, one undo group.
+    void DeleteWord(bool forward);
+    // The document as words are looked for in it: each glyph's text (a picture kObjectMark); starts
+    // gets the first unit of every glyph and, last, the length.
+    std::wstring WordText(std::vector<int>& starts) const;
+    // The glyph offset at a unit of WordText.
+    static int GlyphOffsetOfUnit(const std::vector<int>& starts, int unit);
+    // Caret to a document offset, collapsing the selection, attributes taken there.
+    void MoveCaretToOffset(int offset);
+    // Selects a word (double click) or a paragraph (triple click) around the glyph under a point.
+    void SelectAround(int x, int y, bool paragraph);
+    // Inserts typed glyphs at the caret in place of the selection; group < 0 starts a new undo
+    // group, else the glyphs join that group. Returns the group used, or -1 when nothing went in.
+    int InsertTyped(std::vector<LGlyph*> glyphs, int group);
+    // Typed characters as glyphs, numeric, refused and one-line rules applied; a surrogate pair's
+    // halves make one glyph (a high half left over waits in pending_high_).
+    std::vector<LGlyph*> TypedGlyphs(std::wstring_view text);
+    // The composition and candidate windows of the input method stand at the caret.
+    void PlaceInputMethod();
+    void UpdateInputMethodAssociation();
+    // Input method messages; true when handled, with the result.
+    bool HandleInputMethod(UINT message, WPARAM wp, LPARAM lp, LRESULT& result);
+    // Ends the run of WM_IME_CHAR messages that share one undo group.
+    void EndComposedRun() { ime_group_ = -1; }
+    // Keeps scrolling while a drag selection is held past the edge.
+    void DragScroll(int x, int y);
     void Backspace();
     void RepaintSurface();
     // After an edit: composes and presents only the band of rows whose pixels changed since the
@@ -277,6 +317,18 @@ protected:
     int frame_row_ = -1, frame_index_ = -1;
     std::string token_;
     bool selecting_ = false;
+    POINT drag_point_{};
+    // Where and when the last double click was: a press soon after at the same place is a triple click.
+    DWORD dblclk_tick_ = 0;
+    POINT dblclk_point_{};
+    bool dblclk_pending_ = false;
+    int wheel_rest_ = 0;                      // wheel turns smaller than one line, kept for the next
+    bool wheel_passing_ = false;              // the wheel is on its way to the parent: not taken back
+    wchar_t pending_high_ = 0;                // first half of a surrogate pair typed on its own
+    int ime_group_ = -1;                      // undo group of the WM_IME_CHAR run being typed
+    bool ime_off_ = false;                    // masked text: the input method stays off
+    const Gdiplus::Font* ime_font_ = nullptr; // the composition font last given to the input method
+    RECT ime_caret_{};                        // and the caret line it was placed at
     bool loading_ = false;
     // Edits that are many and seldom written in (the boxes on notes) make their caret window only
     // when it first shows.

@@ -4,6 +4,7 @@
 
 #include "base/AppPaths.h"
 #include "base/PerfClock.h"
+#include "base/WordBreak.h"
 #include "toolkit/LCaret.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LWndPicReszie.h"
@@ -11,6 +12,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -26,6 +28,10 @@ bool CtrlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
 
+bool ShiftDown() {
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -39,9 +45,15 @@ bool LRichEdit::PreTranslateMessage(MSG* msg) {
 
 bool LRichEdit::HandleKey(UINT key) {
     const bool ctrl = CtrlDown();
+    const bool shift = ShiftDown();
     const int rows = doc_.RowCount();
     if (rows == 0 && key != VK_ESCAPE)
         return false;
+    if (key != VK_PROCESSKEY)
+        EndComposedRun();
+    // With Shift a caret move extends the selection from its anchor, the other end.
+    const int anchor_row = end_row_, anchor_index = end_index_;
+    bool moves_caret = false;
     switch (key) {
     case VK_RETURN:
         // Not consumed: translated, the key gives the character message that types the paragraph end.
@@ -53,15 +65,30 @@ bool LRichEdit::HandleKey(UINT key) {
         return true;
     case VK_END:
     case VK_HOME: {
-        MoveCaret(caret_row_, key == VK_END ? INT_MAX : 0, false);
+        ClosePictureFrame();
+        if (ctrl)
+            MoveCaretToOffset(key == VK_END ? doc_.GlyphCount() : 0);
+        else
+            MoveCaret(caret_row_, key == VK_END ? INT_MAX : 0, false);
         const RECT c = CaretRect(caret_row_, caret_index_);
         preferred_x_ = c.left - scroll_x_;
         preferred_y_ = (c.top + c.bottom) / 2 - scroll_y_;
+        moves_caret = true;
         break;
     }
     case VK_LEFT:
     case VK_RIGHT: {
         ClosePictureFrame();
+        moves_caret = true;
+        if (ctrl) {
+            std::vector<int> starts;
+            const std::wstring text = WordText(starts);
+            const size_t unit = static_cast<size_t>(starts[static_cast<size_t>(CaretOffset())]);
+            const size_t to = key == VK_LEFT ? PreviousWordStart(text, unit) : NextWordStart(text, unit);
+            MoveCaretToOffset(GlyphOffsetOfUnit(starts, static_cast<int>(to)));
+            preferred_x_ = CaretRect(caret_row_, caret_index_).left - scroll_x_;
+            break;
+        }
         LGlyphEditRow* row = doc_.Row(caret_row_);
         row->SetCaretIndex(INT_MAX);
         const int last = row->CaretIndex();
@@ -93,11 +120,56 @@ bool LRichEdit::HandleKey(UINT key) {
         const int row = RowAtY(y);
         const RowHit hit = doc_.Row(row)->HitTest(preferred_x_ + scroll_x_, y, true);
         MoveCaret(row, hit.index, true);
+        moves_caret = true;
         break;
     }
-    case VK_DELETE:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // The caret and the view both move by the visible height.
+        ClosePictureFrame();
+        const int page = std::max(visible_height_, 1) * (key == VK_NEXT ? 1 : -1);
+        const int before = scroll_y_;
+        scroll_y_ = std::clamp(scroll_y_ + page, 0, std::max(content_height_ - visible_height_, 0));
+        // The row whose top is nearest a page away from the caret row's top, one wholly in view
+        // first: a page down and a page up come back to the same row.
+        const RECT rc = ClientRect();
+        auto top_of = [&](int r) { return static_cast<int>(doc_.Row(r)->SlotTop()); };
+        auto in_view = [&](int r) {
+            return top_of(r) - scroll_y_ >= top_margin_ &&
+                   top_of(r) + doc_.Row(r)->GetHeight() - scroll_y_ <= rc.bottom - bottom_margin_;
+        };
+        // With the view already at the document's end the caret goes the whole way.
+        const int target =
+            before == scroll_y_ ? (page < 0 ? 0 : content_height_ + top_margin_) : top_of(caret_row_) + page;
+        const int nearest = RowAtY(std::max(target, 0));
+        int row = nearest;
+        for (int r = std::max(nearest - 1, 0); r <= std::min(nearest + 1, rows - 1); ++r) {
+            const bool better_view = in_view(r) && !in_view(row);
+            const bool same_view = in_view(r) == in_view(row);
+            if (better_view || (same_view && std::abs(top_of(r) - target) < std::abs(top_of(row) - target)))
+                row = r;
+        }
+        const RowHit hit = doc_.Row(row)->HitTest(preferred_x_ + scroll_x_,
+                                                  top_of(row) + doc_.Row(row)->GetHeight() / 2, true);
+        const int y = top_of(row);
+        MoveCaret(row, hit.index, true);
+        preferred_y_ = y - scroll_y_;
+        moves_caret = true;
+        break;
+    }
+    case VK_BACK:
+        if (!ctrl)
+            return false; // the character message removes one glyph
         if (!read_only_)
-            DeleteKey();
+            DeleteWord(false);
+        return true;
+    case VK_DELETE:
+        if (!read_only_) {
+            if (ctrl)
+                DeleteWord(true);
+            else
+                DeleteKey();
+        }
         return true;
     case VK_F5: {
         if (read_only_)
@@ -150,9 +222,17 @@ bool LRichEdit::HandleKey(UINT key) {
         }
         break;
     }
+    if (moves_caret && shift) {
+        end_row_ = anchor_row;
+        end_index_ = anchor_index;
+    }
     EnsureCaretVisible();
     Refresh();
-    ShowCaret();
+    if (HasSelection())
+        HideCaret();
+    else
+        ShowCaret();
+    PlaceInputMethod();
     return true;
 }
 
@@ -160,7 +240,13 @@ bool LRichEdit::HandleKey(UINT key) {
 // Messages and mouse
 
 LRESULT LRichEdit::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
+    if (LRESULT result = 0; HandleInputMethod(message, wp, lp, result))
+        return result;
     switch (message) {
+    case WM_MOUSEWHEEL:
+        // The edit the wheel reached scrolls itself, or hands the wheel on at its end.
+        OnMouseWheel(GET_KEYSTATE_WPARAM(wp), GET_WHEEL_DELTA_WPARAM(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
     case WM_CHAR:
         TypeChar(static_cast<wchar_t>(wp));
         return 0;
@@ -208,19 +294,36 @@ void LRichEdit::OnLButtonDown(WPARAM keys, int x, int y) {
     LWndMoveResize::OnLButtonDown(keys, x, y);
     if (IsResizing() || IsMoving() || doc_.RowCount() == 0)
         return;
+    EndComposedRun();
     if (const int menu = GetMenuId()) {
         if (LWnd* open = LWnd::FromId(menu))
             open->Show(SW_HIDE);
     }
     ClosePictureFrame();
+    // A press soon after a double click, where it was, is the third click: the paragraph.
+    const bool third = dblclk_pending_ && GetTickCount() - dblclk_tick_ <= GetDoubleClickTime() &&
+                       std::abs(x - dblclk_point_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+                       std::abs(y - dblclk_point_.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+    dblclk_pending_ = false;
+    if (third) {
+        SelectAround(x, y, true);
+        return;
+    }
     const bool had_selection = HasSelection();
+    const int anchor_row = end_row_, anchor_index = end_index_;
     const int row = RowAtY(y + scroll_y_);
     const RowHit hit = doc_.Row(row)->HitTest(x + scroll_x_, y + scroll_y_, true);
     MoveCaret(row, hit.index, false);
     TakeAttributesAt(caret_row_, caret_index_);
+    if (keys & MK_SHIFT) {
+        // Shift+click extends from the anchor: the press end follows the pointer from here on.
+        caret_row_ = anchor_row;
+        caret_index_ = anchor_index;
+    }
     HideCaret();
     selecting_ = true;
-    if (had_selection)
+    drag_point_ = POINT{x, y};
+    if (had_selection || HasSelection())
         Refresh();
 }
 
@@ -228,15 +331,8 @@ void LRichEdit::OnMouseMove(WPARAM keys, int x, int y) {
     LWndMoveResize::OnMouseMove(keys, x, y);
     if (!selecting_ || !(keys & MK_LBUTTON) || doc_.RowCount() == 0)
         return;
-    const int row = RowAtY(y + scroll_y_);
-    LGlyphEditRow* r = doc_.Row(row);
-    const RowHit hit = r->HitTest(x + scroll_x_, y + scroll_y_, true);
-    r->SetCaretIndex(hit.index);
-    if (row == end_row_ && r->CaretIndex() == end_index_)
-        return;
-    end_row_ = row;
-    end_index_ = r->CaretIndex();
-    Refresh();
+    drag_point_ = POINT{x, y};
+    DragScroll(x, y);
 }
 
 void LRichEdit::OnLButtonUp(WPARAM keys, int x, int y) {
@@ -244,12 +340,18 @@ void LRichEdit::OnLButtonUp(WPARAM keys, int x, int y) {
     if (!selecting_)
         return;
     selecting_ = false;
+    if (handle_)
+        KillTimer(handle_, kDragScrollTimer);
     preferred_x_ = x;
     preferred_y_ = y;
     if (!HasSelection()) {
         CaretFromPoint(x, y);
         if (!SelectPictureAt(caret_row_, x, y))
             ShowCaret();
+    } else {
+        // The end the pointer moved is where Shift and the arrows go on from.
+        std::swap(caret_row_, end_row_);
+        std::swap(caret_index_, end_index_);
     }
 }
 

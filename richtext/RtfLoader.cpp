@@ -98,9 +98,13 @@ int Load(RtfLoadTarget& target, CRtfReader& reader, int code, bool record_undo) 
                                                    run.goal_height, run.natural_width, run.natural_height,
                                                    run.pixel_format, target.CurrentHighlight()));
         } else {
-            for (wchar_t c : run.wide) {
-                LGlyph* glyph = LGlyphTChar::Create(c, target.CurrentFont(), target.MeasureDc(),
-                                                    target.CurrentColor(), target.CurrentAlpha());
+            const std::wstring& wide = run.wide;
+            for (size_t i = 0; i < wide.size(); ++i) {
+                const bool pair = LGlyphTChar::UnitsAt(wide, i) == 2;
+                LGlyph* glyph =
+                    LGlyphTChar::Create(wide[i], target.CurrentFont(), target.MeasureDc(),
+                                        target.CurrentColor(), target.CurrentAlpha(), pair ? wide[i + 1] : 0);
+                i += pair ? 1 : 0;
                 glyph->SetBackColor(target.CurrentHighlight());
                 pending.push_back(glyph);
                 paragraph_end = paragraph_end || glyph->IsParagraphEnd();

@@ -20,6 +20,7 @@
 #include "base/xml/FileBytes.h"
 
 #include <gdiplus.h>
+#include <imm.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -405,6 +406,8 @@ TEST_F(RichItemTest, ProtectionMasksEveryCharacterKeepsTheLayoutAndSurvivesARelo
         }
         EXPECT_EQ(masked_widths, widths);
         EXPECT_EQ(box->ProtectionToken(), DisplayPasswordHash());
+        // No input method: a composition would show what the masks hide.
+        EXPECT_FALSE(ImmGetContext(box->GetHandle()));
         box->OnKillFocus(note.get());
         PumpMessages();
     }
@@ -418,9 +421,13 @@ TEST_F(RichItemTest, ProtectionMasksEveryCharacterKeepsTheLayoutAndSurvivesARelo
     ASSERT_TRUE(box->IsProtected());
     for (const LGlyph* g : Glyphs(*box))
         EXPECT_TRUE(g->Masked());
+    EXPECT_FALSE(ImmGetContext(box->GetHandle()));
     ASSERT_TRUE(box->Unprotect(note->GetHandle(), false));
     for (const LGlyph* g : Glyphs(*box))
         EXPECT_FALSE(g->Masked());
+    HIMC imc = ImmGetContext(box->GetHandle());
+    EXPECT_TRUE(imc);
+    ImmReleaseContext(box->GetHandle(), imc);
     int encrypt = -1;
     EXPECT_TRUE(BoxRecord(*note, id).ReadInt(NoteKey::kEncryptShow, encrypt));
     EXPECT_EQ(encrypt, 0);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imm.h>
+
 #include <memory>
 #include <regex>
 
@@ -72,18 +74,29 @@ protected:
             PostMessageW(Edit(), WM_CHAR, c, 1);
         Pump();
     }
-    void Key(UINT key, bool ctrl = false) {
-        SetCtrl(ctrl);
+    void Key(UINT key, bool ctrl = false, bool shift = false) {
+        SetCtrl(ctrl, shift);
         PostMessageW(Edit(), WM_KEYDOWN, key, 1);
         Pump();
         SetCtrl(false);
     }
-    static void SetCtrl(bool down) {
+    void ShiftKey(UINT key, bool ctrl = false) { Key(key, ctrl, true); }
+    static void SetCtrl(bool down, bool shift = false) {
         BYTE keys[256];
         GetKeyboardState(keys);
         keys[VK_CONTROL] = down ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
         SetKeyboardState(keys);
     }
+    // A hundred short paragraphs, more than the edit shows.
+    void InsertHundredLines() {
+        std::wstring text;
+        for (int i = 0; i < 100; ++i)
+            text += L"line " + std::to_wstring(i) + L"\r";
+        edit_->InsertText(text, 0, 0, false);
+        ASSERT_GE(edit_->Document().RowCount(), 100);
+    }
+    int RowTop(int row) const { return static_cast<int>(edit_->Document().Row(row)->SlotTop()); }
     void Mouse(UINT message, int x, int y, WPARAM keys = 0) {
         SendMessageW(Edit(), message, keys, MAKELPARAM(x, y));
         Pump();
@@ -656,7 +669,10 @@ TEST_F(RichEditTest, RandomEditingKeepsTheDocumentAndHistorySound) {
         }
         Pump();
         const std::wstring text = edit_->GetText();
-        ASSERT_EQ(static_cast<int>(text.size()), edit_->Document().GlyphCount()) << step;
+        int glyphs = 0; // a surrogate pair is one glyph
+        for (size_t i = 0; i < text.size(); ++i)
+            glyphs += i > 0 && IsLowSurrogate(text[i]) && IsHighSurrogate(text[i - 1]) ? 0 : 1;
+        ASSERT_EQ(glyphs, edit_->Document().GlyphCount()) << step;
         ASSERT_LE(edit_->CaretOffset(), edit_->Document().GlyphCount()) << step;
         ASSERT_LE(edit_->UndoCursor(), edit_->UndoCount()) << step;
         if (step % 100 == 99) { // the history walks back to where it began and forth again
@@ -682,3 +698,291 @@ TEST_F(RichEditTest, RandomEditingKeepsTheDocumentAndHistorySound) {
 }
 
 } // namespace
+
+TEST_F(RichEditTest, ShiftExtendsCtrlMovesAndRemovesByWords) {
+    edit_->InsertText(L"hello world, 中文字 ok\rsecond line", 0, 0, false);
+    Key(VK_HOME, true);
+    EXPECT_EQ(0, edit_->CaretOffset());
+    // Ctrl+Right: past a word and its spaces; letters, punctuation and ideographs are words apart.
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(6, edit_->CaretOffset());
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(11, edit_->CaretOffset());
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(13, edit_->CaretOffset());
+    Key(VK_RIGHT, true);
+    EXPECT_EQ(17, edit_->CaretOffset());
+    // Shift extends from the anchor; a key without Shift collapses.
+    Key(VK_HOME, true);
+    ShiftKey(VK_RIGHT, true);
+    EXPECT_EQ(std::make_pair(0, 6), edit_->SelectionRange());
+    ShiftKey(VK_RIGHT);
+    EXPECT_EQ(std::make_pair(0, 7), edit_->SelectionRange());
+    ShiftKey(VK_LEFT);
+    ShiftKey(VK_LEFT);
+    EXPECT_EQ(std::make_pair(0, 5), edit_->SelectionRange());
+    EXPECT_FALSE(edit_->Caret()->IsVisible());
+    Key(VK_LEFT);
+    EXPECT_FALSE(edit_->HasSelection());
+    EXPECT_EQ(4, edit_->CaretOffset());
+    ShiftKey(VK_END);
+    EXPECT_EQ(std::make_pair(4, 19), edit_->SelectionRange());
+    ShiftKey(VK_DOWN);
+    EXPECT_EQ(4, edit_->SelectionRange().first);
+    EXPECT_GT(edit_->SelectionRange().second, 20);
+    EXPECT_EQ(1, edit_->CaretRowIndex());
+    Key(VK_END, true);
+    EXPECT_FALSE(edit_->HasSelection());
+    EXPECT_EQ(31, edit_->CaretOffset());
+    ShiftKey(VK_HOME, true);
+    EXPECT_EQ(std::make_pair(0, 31), edit_->SelectionRange());
+    Key(VK_END, true);
+    ShiftKey(VK_HOME);
+    EXPECT_EQ(std::make_pair(20, 31), edit_->SelectionRange());
+    // Ctrl+Left: back over "line", "second ", the paragraph end alone, then "ok".
+    Key(VK_END, true);
+    for (int expected : {27, 20, 19, 17}) {
+        Key(VK_LEFT, true);
+        EXPECT_EQ(expected, edit_->CaretOffset());
+    }
+    // Ctrl+Backspace and Ctrl+Delete remove a word each, undone in one step.
+    Key(VK_BACK, true);
+    EXPECT_EQ(L"hello world, ok\rsecond line", edit_->GetText());
+    EXPECT_EQ(13, edit_->CaretOffset());
+    Key('Z', true);
+    EXPECT_EQ(L"hello world, 中文字 ok\rsecond line", edit_->GetText());
+    EXPECT_EQ(17, edit_->CaretOffset());
+    edit_->SetCaretOffset(6);
+    Key(VK_DELETE, true);
+    EXPECT_EQ(L"hello , 中文字 ok\rsecond line", edit_->GetText());
+    Key('Z', true);
+    EXPECT_EQ(L"hello world, 中文字 ok\rsecond line", edit_->GetText());
+    // Ctrl+B, Ctrl+I, Ctrl+U and Ctrl+K with nothing selected style what is typed next.
+    Key('B', true);
+    Key('I', true);
+    Key('U', true);
+    Key('K', true);
+    Type(L"x");
+    EXPECT_EQ(Gdiplus::FontStyleBold | Gdiplus::FontStyleItalic | Gdiplus::FontStyleUnderline |
+                  Gdiplus::FontStyleStrikeout,
+              DescribeFont(edit_->Document().GlyphAt(6)->GetFont()).style);
+    EXPECT_EQ(0, DescribeFont(edit_->Document().GlyphAt(5)->GetFont()).style);
+}
+
+TEST_F(RichEditTest, PageKeysMoveByTheVisibleHeightAndScroll) {
+    InsertHundredLines();
+    Key(VK_HOME, true);
+    const int page = 200 - 3 - 5; // the client height less the top and bottom margins
+    ASSERT_EQ(page, edit_->VisibleHeight());
+    Key(VK_NEXT);
+    EXPECT_EQ(page, edit_->ScrollY());
+    const int moved = RowTop(edit_->CaretRowIndex()) - RowTop(0);
+    const int row_height = RowTop(1) - RowTop(0);
+    EXPECT_LT(std::abs(moved - page), row_height);
+    EXPECT_FALSE(edit_->HasSelection());
+    ShiftKey(VK_NEXT);
+    EXPECT_EQ(2 * page, edit_->ScrollY());
+    EXPECT_EQ(edit_->Document().PositionToOffset(edit_->CaretRowIndex(), 0), edit_->SelectionRange().second);
+    EXPECT_GT(edit_->SelectionRange().first, 0);
+    Key(VK_PRIOR);
+    Key(VK_PRIOR);
+    EXPECT_EQ(0, edit_->ScrollY());
+    EXPECT_LE(edit_->CaretRowIndex(), 1);
+    Key(VK_PRIOR); // the view is at the top: the caret goes the whole way
+    EXPECT_EQ(0, edit_->CaretRowIndex());
+    EXPECT_FALSE(edit_->HasSelection());
+    Key(VK_END, true);
+    EXPECT_EQ(edit_->ContentHeight() - page, edit_->ScrollY());
+}
+
+TEST_F(RichEditTest, DoubleClickSelectsAWordTripleTheParagraphShiftClickExtends) {
+    edit_->InsertText(L"hello world\rsecond line", 0, 0, false);
+    const POINT w = GlyphPoint(0, 8);
+    Mouse(WM_LBUTTONDOWN, w.x, w.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, w.x, w.y);
+    Mouse(WM_LBUTTONDBLCLK, w.x, w.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, w.x, w.y);
+    EXPECT_EQ(std::make_pair(6, 11), edit_->SelectionRange());
+    const POINT h = GlyphPoint(0, 1, true);
+    Mouse(WM_LBUTTONDBLCLK, h.x, h.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, h.x, h.y);
+    EXPECT_EQ(std::make_pair(0, 6), edit_->SelectionRange()); // the word with its space
+    // The third click, soon after and where the double click was: the paragraph and its end.
+    Mouse(WM_LBUTTONDOWN, h.x, h.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, h.x, h.y);
+    EXPECT_EQ(std::make_pair(0, 12), edit_->SelectionRange());
+    // Shift+click extends from the caret; Shift+Right goes on from the clicked end.
+    const POINT a = GlyphPoint(0, 2), b = GlyphPoint(1, 3);
+    Mouse(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, a.x, a.y);
+    ASSERT_EQ(2, edit_->CaretOffset());
+    Mouse(WM_LBUTTONDOWN, b.x, b.y, MK_LBUTTON | MK_SHIFT);
+    Mouse(WM_LBUTTONUP, b.x, b.y, MK_SHIFT);
+    EXPECT_EQ(std::make_pair(2, 15), edit_->SelectionRange());
+    ShiftKey(VK_RIGHT);
+    EXPECT_EQ(std::make_pair(2, 16), edit_->SelectionRange());
+    const POINT c = GlyphPoint(0, 0);
+    Mouse(WM_LBUTTONDOWN, c.x, c.y, MK_LBUTTON | MK_SHIFT);
+    Mouse(WM_LBUTTONUP, c.x, c.y, MK_SHIFT);
+    EXPECT_EQ(std::make_pair(0, 2), edit_->SelectionRange());
+
+    // A drag held below the edge scrolls the view and selects on.
+    edit_->Clear();
+    InsertHundredLines();
+    const POINT top = GlyphPoint(0, 0);
+    Mouse(WM_LBUTTONDOWN, top.x, top.y, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, top.x, 200 + 40, MK_LBUTTON);
+    EXPECT_GT(edit_->ScrollY(), 0);
+    const int scrolled = edit_->ScrollY();
+    Mouse(WM_MOUSEMOVE, top.x, 200 + 40, MK_LBUTTON);
+    EXPECT_GT(edit_->ScrollY(), scrolled);
+    Mouse(WM_LBUTTONUP, top.x, 200 + 40);
+    EXPECT_EQ(0, edit_->SelectionRange().first);
+    EXPECT_GT(edit_->Document().OffsetToPosition(edit_->SelectionRange().second).first, 9);
+}
+
+TEST_F(RichEditTest, WheelScrollsBySystemLinesAndPassesOnAtTheEnd) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"CountingWindow";
+    RegisterClassW(&wc);
+    HWND host = CreateWindowW(L"CountingWindow", L"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(host);
+    g_counted_code = WM_MOUSEWHEEL;
+    g_count = 0;
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    {
+        LRichEdit box;
+        ASSERT_TRUE(box.CreateEdit(0, host, 10, 10, 300, 200));
+        std::wstring text;
+        for (int i = 0; i < 100; ++i)
+            text += L"line " + std::to_wstring(i) + L"\r";
+        box.InsertText(text, 0, 0, false);
+        const LGlyphEditRow* row0 = box.Document().Row(0);
+        const LPARAM inside = MAKELPARAM(150, 150);
+        auto wheel = [&](int delta) {
+            SendMessageW(box.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), inside);
+        };
+        wheel(-WHEEL_DELTA);
+        EXPECT_EQ(static_cast<int>(box.Document().Row(static_cast<int>(lines))->SlotTop() - row0->SlotTop()),
+                  box.ScrollY());
+        wheel(-WHEEL_DELTA);
+        EXPECT_EQ(
+            static_cast<int>(box.Document().Row(static_cast<int>(2 * lines))->SlotTop() - row0->SlotTop()),
+            box.ScrollY());
+        EXPECT_EQ(0, g_count);
+        wheel(WHEEL_DELTA);
+        wheel(WHEEL_DELTA);
+        EXPECT_EQ(0, box.ScrollY());
+        EXPECT_EQ(0, g_count);
+        // At the top the wheel goes on to the parent.
+        wheel(WHEEL_DELTA);
+        EXPECT_EQ(0, box.ScrollY());
+        EXPECT_EQ(1, g_count);
+        // And at the bottom.
+        box.SetScroll(0, box.ContentHeight());
+        const int bottom = box.ScrollY();
+        EXPECT_EQ(box.ContentHeight() - box.VisibleHeight(), bottom);
+        wheel(-WHEEL_DELTA);
+        EXPECT_EQ(bottom, box.ScrollY());
+        EXPECT_EQ(2, g_count);
+    }
+    DestroyWindow(host);
+}
+
+TEST_F(RichEditTest, InputMethodStandsAtTheCaretAndAComposedStringIsOneUndoStep) {
+    Type(L"abc");
+    Key(VK_LEFT);
+    HIMC imc = ImmGetContext(Edit());
+    ASSERT_TRUE(imc);
+    const LGlyph* c = edit_->Document().Row(0)->At(2);
+    COMPOSITIONFORM composition{};
+    ASSERT_TRUE(ImmGetCompositionWindow(imc, &composition));
+    EXPECT_TRUE(composition.dwStyle & (CFS_POINT | CFS_FORCE_POSITION));
+    EXPECT_EQ(static_cast<LONG>(c->Box().X), composition.ptCurrentPos.x);
+    EXPECT_EQ(static_cast<LONG>(c->Box().Y), composition.ptCurrentPos.y);
+    CANDIDATEFORM candidate{};
+    ASSERT_TRUE(ImmGetCandidateWindow(imc, 0, &candidate));
+    EXPECT_EQ(static_cast<LONG>(c->Box().X), candidate.ptCurrentPos.x);
+    EXPECT_EQ(static_cast<LONG>(c->Box().Y + c->Box().Height), candidate.ptCurrentPos.y);
+    // The caret moved by a click: the windows follow.
+    const LGlyph* a = edit_->Document().Row(0)->At(0);
+    const POINT p = GlyphPoint(0, 0);
+    Mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, p.x, p.y);
+    ASSERT_TRUE(ImmGetCompositionWindow(imc, &composition));
+    EXPECT_EQ(static_cast<LONG>(a->Box().X), composition.ptCurrentPos.x);
+    LOGFONTW font{};
+    EXPECT_TRUE(ImmGetCompositionFontW(imc, &font));
+    EXPECT_NE(0, font.lfHeight);
+    ImmReleaseContext(Edit(), imc);
+
+    // A result handed over character by character is one undo group.
+    Key(VK_END);
+    Key(VK_LEFT);
+    for (wchar_t ch : std::wstring(L"中文字"))
+        SendMessageW(Edit(), WM_IME_CHAR, ch, 1);
+    EXPECT_EQ(L"ab中文字c", edit_->GetText());
+    EXPECT_EQ(5, edit_->CaretOffset());
+    Key('Z', true);
+    EXPECT_EQ(L"abc", edit_->GetText());
+    // Characters typed afterwards are their own groups again.
+    for (wchar_t ch : std::wstring(L"中文"))
+        SendMessageW(Edit(), WM_IME_CHAR, ch, 1);
+    Type(L"x");
+    Key('Z', true);
+    EXPECT_EQ(L"ab中文c", edit_->GetText());
+
+    // Read-only and password edits have no input method: a composition would show what they hide.
+    edit_->SetReadOnly(true);
+    EXPECT_FALSE(ImmGetContext(Edit()));
+    SendMessageW(Edit(), WM_IME_CHAR, L'字', 1);
+    EXPECT_EQ(L"ab中文c", edit_->GetText());
+    edit_->SetReadOnly(false);
+    imc = ImmGetContext(Edit());
+    EXPECT_TRUE(imc);
+    ImmReleaseContext(Edit(), imc);
+    edit_->SetPasswordMode(true);
+    EXPECT_FALSE(ImmGetContext(Edit()));
+}
+
+TEST_F(RichEditTest, ASurrogatePairIsOneGlyphTypedSavedReloadedAndDeleted) {
+    Type(L"a\xD83D\xDE00"
+         L"b");
+    EXPECT_EQ(L"a\xD83D\xDE00"
+              L"b",
+              edit_->GetText());
+    EXPECT_EQ(3, edit_->Document().GlyphCount());
+    EXPECT_EQ(3, edit_->CaretOffset());
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    EXPECT_EQ(1, edit_->CaretOffset()); // one step over the pair
+    // Its picture is the emoji's, not two broken halves: wider than nothing.
+    EXPECT_GT(edit_->Document().GlyphAt(1)->Box().Width, 0.0f);
+    const std::wstring path = L"pair.rtf";
+    ASSERT_TRUE(edit_->SaveRtf(path, ""));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    EXPECT_NE(std::string::npos, bytes.find("\\u-10179?\\u-8704?")) << bytes;
+    LRichEdit other;
+    ASSERT_TRUE(other.CreateEdit(0, paper_.GetHandle(), 10, 220, 300, 80));
+    ASSERT_EQ(0, other.LoadRtf(path, false));
+    EXPECT_EQ(L"a\xD83D\xDE00"
+              L"b",
+              other.GetText());
+    ASSERT_EQ(3, other.Document().GlyphCount());
+    other.SetCaretOffset(2);
+    other.TypeChar(L'\b');
+    EXPECT_EQ(L"ab", other.GetText());
+    other.Undo();
+    EXPECT_EQ(L"a\xD83D\xDE00"
+              L"b",
+              other.GetText());
+    // A half on its own never becomes a glyph.
+    Type(L"\xDE00");
+    EXPECT_EQ(3, edit_->Document().GlyphCount());
+}
