@@ -5,6 +5,7 @@
 #include "base/WordBreak.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LRichEditOp.h"
+#include "toolkit/InputContext.h"
 #include "toolkit/LCaret.h"
 
 #include <imm.h>
@@ -19,23 +20,6 @@ constexpr int kKeyBack = LRichEditOpGlyph::kKeyBack;
 constexpr UINT kDefaultWheelLines = 3;
 // Hidden characters are all one kind of letter to the word rules: their words would tell the text.
 constexpr wchar_t kHiddenLetter = L'x';
-
-// The input method's context of a window, released on leaving the scope.
-class InputContext {
-public:
-    explicit InputContext(HWND window) : window_(window), imc_(window ? ImmGetContext(window) : nullptr) {}
-    ~InputContext() {
-        if (imc_)
-            ImmReleaseContext(window_, imc_);
-    }
-    InputContext(const InputContext&) = delete;
-    InputContext& operator=(const InputContext&) = delete;
-    HIMC get() const { return imc_; }
-
-private:
-    HWND window_;
-    HIMC imc_;
-};
 
 } // namespace
 

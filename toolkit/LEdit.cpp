@@ -1,6 +1,7 @@
 #include "toolkit/LEdit.h"
 
 #include "base/WordBreak.h"
+#include "toolkit/InputContext.h"
 #include "toolkit/InputRefusal.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/MerlaDraw.h"
@@ -35,23 +36,6 @@ constexpr LPARAM kResultFlags = GCS_RESULTSTR | GCS_RESULTCLAUSE | GCS_RESULTREA
 bool KeyDown(int key) {
     return GetKeyState(key) < 0;
 }
-
-// The window's input context for the guard's lifetime.
-class InputContext {
-public:
-    explicit InputContext(HWND window) : window_(window), context_(ImmGetContext(window)) {}
-    ~InputContext() {
-        if (context_)
-            ImmReleaseContext(window_, context_);
-    }
-    InputContext(const InputContext&) = delete;
-    InputContext& operator=(const InputContext&) = delete;
-    HIMC get() const { return context_; }
-
-private:
-    HWND window_;
-    HIMC context_;
-};
 
 uint32_t SelectionColor() {
     const uint32_t alpha = kThemeColor >> 24;

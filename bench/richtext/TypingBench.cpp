@@ -359,16 +359,11 @@ void BoxLoading() {
         DeleteTree(NoteFolder(name));
 }
 
-double RichEditTyping(const std::wstring& text, int height = kEditHeight) {
-    LoadLibraryW(L"riched20.dll");
-    HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, kEditWidth + 20,
-                               height + 20, nullptr, nullptr, nullptr, nullptr);
-    HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL,
-                                10, 10, kEditWidth, height, top, nullptr, nullptr, nullptr);
-    if (!edit)
-        return -1;
+// A platform edit control given the text and typed into at the caret: EM_REPLACESEL, then a
+// synchronous paint so the character is on the screen; the median per keystroke.
+double PlatformEditTyping(HWND edit, const std::wstring& text, int caret) {
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageW(edit, EM_SETSEL, kDocumentChars / 2, kDocumentChars / 2);
+    SendMessageW(edit, EM_SETSEL, caret, caret);
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
     UpdateWindow(edit);
     Pump();
@@ -377,12 +372,24 @@ double RichEditTyping(const std::wstring& text, int height = kEditHeight) {
         const wchar_t one[2] = {static_cast<wchar_t>(L'a' + i % 26), 0};
         const auto start = Clock::now();
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(one));
-        UpdateWindow(edit); // paints now: the character is on the screen
+        UpdateWindow(edit);
         times.push_back(Ms(start));
         Pump();
     }
-    DestroyWindow(top);
     return Median(times);
+}
+
+double RichEditTyping(const std::wstring& text, int height = kEditHeight) {
+    LoadLibraryW(L"riched20.dll");
+    HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, kEditWidth + 20,
+                               height + 20, nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL,
+                                10, 10, kEditWidth, height, top, nullptr, nullptr, nullptr);
+    if (!edit)
+        return -1;
+    const double median = PlatformEditTyping(edit, text, kDocumentChars / 2);
+    DestroyWindow(top);
+    return median;
 }
 
 std::wstring MakeLine(int chars) {
@@ -423,24 +430,10 @@ double EditControlTyping(int chars) {
                                 10, kEditWidth, kLineEditHeight, top, nullptr, nullptr, nullptr);
     if (!edit)
         return -1;
-    const std::wstring line = MakeLine(chars);
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    SendMessageW(edit, EM_SETSEL, chars / 2, chars / 2);
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-    UpdateWindow(edit);
-    Pump();
-    std::vector<double> times;
-    for (int i = 0; i < kKeystrokes; ++i) {
-        const wchar_t one[2] = {static_cast<wchar_t>(L'a' + i % 26), 0};
-        const auto start = Clock::now();
-        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(one));
-        UpdateWindow(edit);
-        times.push_back(Ms(start));
-        Pump();
-    }
+    const double median = PlatformEditTyping(edit, MakeLine(chars), chars / 2);
     DestroyWindow(top);
-    return Median(times);
+    return median;
 }
 
 void PrintPlainLine() {
