@@ -65,12 +65,16 @@ shot() {
   x=$((x - margin)); y=$((y - margin)); w=$((w + 2 * margin)); h=$((h + 2 * margin))
   ((x < 0)) && { w=$((w + x)); x=0; }
   ((y < 0)) && { h=$((h + y)); y=0; }
-  import -window root "$run/screen.png"
-  convert "$run/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
-  [ -s "$out/$name.png" ] || fail "$name: no picture"
-  # A shot of an empty screen means the window was not drawn.
-  local colours
-  colours=$(identify -format '%k' "$out/$name.png")
+  # A shot of an empty screen means the window was not drawn yet: a loaded machine gets a few tries.
+  local colours=0 try
+  for try in 1 2 3 4 5; do
+    import -window root "$run/screen.png"
+    convert "$run/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
+    [ -s "$out/$name.png" ] || fail "$name: no picture"
+    colours=$(identify -format '%k' "$out/$name.png")
+    ((colours > 1)) && break
+    sleep 0.5
+  done
   ((colours > 1)) || fail "$name: the picture is blank"
   echo "help-shots: $name.png ${w}x${h}"
 }
