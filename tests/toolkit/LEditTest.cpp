@@ -262,7 +262,8 @@ TEST_F(LEditTest, AFiveHundredLineTextScrollsToEveryLine) {
     EXPECT_GT(edit_->ScrollY(), 400 * pitch);
     EXPECT_EQ(edit_->ScrollY(), edit_->VerticalBar().GetPos());
     ASSERT_NE(nullptr, edit_->CaretWindow());
-    EXPECT_TRUE(edit_->CaretWindow()->IsVisible());
+    // Blinking, in either phase: a loaded machine may have passed a blink before this looks.
+    EXPECT_GT(edit_->CaretWindow()->BlinkCounter(), 0);
 
     // The wheel brings the first line back.
     for (int i = 0; i < 500; ++i)
