@@ -8,7 +8,6 @@ constexpr char32_t kIdeographicSpace = 0x3000;
 constexpr char32_t kNoBreakSpace = 0x00A0;
 constexpr char32_t kSurrogateBase = 0x10000;
 constexpr int kSurrogateShift = 10;
-constexpr char32_t kLowMask = 0x3FF;
 
 struct Range {
     char32_t first, last;
