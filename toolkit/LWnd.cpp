@@ -207,6 +207,27 @@ LWnd* LWnd::Focused() {
     return Registry().focused;
 }
 
+LWnd* LWnd::UnderPoint(POINT screen) {
+    HWND hit = WindowFromPoint(screen);
+    // The platform's hit test skips disabled children, yet a box shown but not being edited still
+    // scrolls; descend to the deepest visible child.
+    while (hit) {
+        POINT client = screen;
+        ScreenToClient(hit, &client);
+        HWND child = ChildWindowFromPointEx(hit, client, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (!child || child == hit)
+            break;
+        hit = child;
+    }
+    for (; hit; hit = GetAncestor(hit, GA_PARENT)) {
+        if (GetWindowThreadProcessId(hit, nullptr) != GetCurrentThreadId())
+            return nullptr;
+        if (LWnd* w = FromHandle(hit))
+            return w;
+    }
+    return nullptr;
+}
+
 bool LWnd::Attach(int id, HWND handle) {
     if (!LObjectSub::Attach(id, handle))
         return false;
@@ -264,12 +285,17 @@ LRESULT LWnd::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         if (LOWORD(wp) == WM_LBUTTONDOWN)
             return SendMessageW(handle_, WM_LBUTTONDOWN, 0, lp);
         break;
-    case WM_MOUSEWHEEL:
-        // Default processing would hand the wheel on to every parent as well; it goes to the focused
-        // window exactly once instead.
-        if (LWnd* f = Focused())
-            f->OnMouseWheel(LOWORD(wp), static_cast<short>(HIWORD(wp)), x, y);
+    case WM_MOUSEWHEEL: {
+        // Default processing would hand the wheel on to every parent as well; it goes to one window
+        // exactly once instead: the one under the pointer, as Windows scrolls inactive windows, or
+        // the focused one when the pointer is over nothing of ours.
+        LWnd* target = UnderPoint(POINT{x, y});
+        if (!target)
+            target = Focused();
+        if (target)
+            target->OnMouseWheel(LOWORD(wp), static_cast<short>(HIWORD(wp)), x, y);
         return 0;
+    }
     default:
         if (LNotify::ReachesOnNotify(message))
             return OnNotify(message, wp, lp);

@@ -147,6 +147,8 @@ public:
     // Thread-safe: the native handle of the first window with the id, or null.
     static HWND HandleFromId(int id);
     static LWnd* Focused();
+    // The deepest toolkit window of this thread under a screen point, disabled ones included.
+    static LWnd* UnderPoint(POINT screen);
 
     const std::vector<LWnd*>& Children() const { return children_; }
     int GetMouseFlags() const { return mouse_flags_; }

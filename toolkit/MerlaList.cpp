@@ -92,6 +92,10 @@ MerlaListBox::MerlaListBox() {
     SetObjectName(L"MerlaListBox");
 }
 
+void MerlaListBox::OnMouseWheel(int keys, int delta, int x, int y) {
+    ScrollByWheelLines(keys, delta, x, y, row_height_);
+}
+
 int MerlaListBox::GetItemCount() {
     return static_cast<int>(rows_.size());
 }

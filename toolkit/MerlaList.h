@@ -56,6 +56,8 @@ public:
     LSurface RenderContent() override;
     void OnMouseHover(WPARAM keys, int x, int y) override;
     void OnClick(WPARAM keys, int x, int y) override;
+    // A row is the wheel's line.
+    void OnMouseWheel(int keys, int delta, int x, int y) override;
 
     // Appends the row (index < 0) or inserts it before index, moving later rows down.
     void AddItem(const std::wstring& text, int index = -1);

@@ -606,7 +606,12 @@ bool ChooseValue(const VelinProcess& p, HWND button, int rows_total, int value, 
     const std::wstring want = std::to_wstring(value) + before.substr(before.size() - 1);
     RECT br{};
     GetWindowRect(button, &br);
-    constexpr int kRowHeight = 19, kWheelStep = 12;
+    constexpr int kRowHeight = 19;
+    UINT lines = 0;
+    if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0) || lines == 0 ||
+        lines == WHEEL_PAGESCROLL)
+        return false;
+    const int wheel_step = static_cast<int>(lines) * kRowHeight; // a row per line
     for (int attempt = 0; attempt < 3 && TextOf(button) != want; ++attempt) {
         const int shown = _wtoi(TextOf(button).c_str()); // minutes and hours: row = value
         HWND list = nullptr;
@@ -624,9 +629,9 @@ bool ChooseValue(const VelinProcess& p, HWND button, int rows_total, int value, 
         const int top = value * kRowHeight;
         if (top < pos || top + kRowHeight > pos + track) {
             const int wanted = std::clamp(top - 60, 0, max_pos);
-            const int notches = (std::abs(wanted - pos) + kWheelStep - 1) / kWheelStep;
+            const int notches = (std::abs(wanted - pos) + wheel_step - 1) / wheel_step;
             Wheel(POINT{lr.left + 15, lr.top + 40}, notches, wanted < pos);
-            pos = std::clamp(pos + (wanted < pos ? -1 : 1) * notches * kWheelStep, 0, max_pos);
+            pos = std::clamp(pos + (wanted < pos ? -1 : 1) * notches * wheel_step, 0, max_pos);
         }
         Click(POINT{lr.left + 15, lr.top + top - pos + kRowHeight / 2});
         WaitFor([&] { return TextOf(button) == want; }, 3000);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(LWndCompose, PresentPushesTheBackBufferOfAVisibleLayeredWindow) {
     ColorWnd top(Opaque(0x0000FF));
     ASSERT_TRUE(top.CreateTop(1700, 900, 40, 40, true));
@@ -93,4 +95,37 @@ TEST(LWndMoveResize, MoveFrameOutlineIsOnTheScreen) {
     EXPECT_EQ(edge, RGB(0xFB, 0x5A, 0x45));
     EXPECT_NE(inside, RGB(0xFB, 0x5A, 0x45));
     LWndMoveResize::HideMoveFrame();
+}
+
+namespace {
+
+class WheelWnd : public ColorWnd {
+public:
+    using ColorWnd::ColorWnd;
+    void OnMouseWheel(int, int delta, int, int) override { wheels.push_back(delta); }
+    std::vector<int> wheels;
+};
+
+} // namespace
+
+TEST(LWndWheel, TurnsTheWindowUnderThePointerEvenDisabledElseTheFocusedOne) {
+    WheelWnd top(Opaque(0xFFFFFF)), focused(Opaque(0x00FF00)), shown(Opaque(0x0000FF));
+    ASSERT_TRUE(top.CreateTop(300, 300, 200, 100, true));
+    SetWindowPos(top.GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(focused.CreateChild(top, 0, 0, 100, 100));
+    ASSERT_TRUE(shown.CreateChild(top, 100, 0, 100, 100));
+    shown.Enable(false); // as a note's box is while nobody edits it
+    top.Present();
+    PumpMessages();
+    focused.SetFocusWnd();
+
+    SendMessageW(focused.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(450, 350));
+    EXPECT_EQ(shown.wheels, std::vector<int>{-WHEEL_DELTA});
+    EXPECT_TRUE(focused.wheels.empty());
+    EXPECT_TRUE(top.wheels.empty());
+
+    // Over nothing of this program: the focused window.
+    SendMessageW(focused.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(700, 20));
+    EXPECT_EQ(focused.wheels, std::vector<int>{WHEEL_DELTA});
+    EXPECT_EQ(shown.wheels.size(), 1u);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -242,9 +243,11 @@ TEST(MerlaListBox, EnsureItemVisibleScrollsTheLastRowToTheBottom) {
     EXPECT_EQ(f.list.GetVerticalPos(), 0);
     f.list.EnsureItemVisible(42); // no such row
     EXPECT_EQ(f.list.GetVerticalPos(), 0);
-    // The wheel moves by 12 and stops at the end.
+    // The wheel moves by the system's lines of 19-pixel rows and stops at the end.
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
     f.list.OnMouseWheel(0, -120, 0, 0);
-    EXPECT_EQ(f.list.GetVerticalPos(), 12);
+    EXPECT_EQ(f.list.GetVerticalPos(), std::min(static_cast<int>(lines) * 19, 190 - 100));
     f.list.OnMouseWheel(0, 120, 0, 0);
     f.list.OnMouseWheel(0, 120, 0, 0);
     EXPECT_EQ(f.list.GetVerticalPos(), 0);
