@@ -22,8 +22,8 @@ public:
 
 private:
     struct Kept {
-        int id = 0;          // object ids are never reused in a run
-        int depth = 0;       // place in the z-order, 0 at the top
+        int id = 0;           // object ids are never reused in a run
+        int depth = 0;        // place in the z-order, 0 at the top
         HWND above = nullptr; // the nearest window above that is not one of the notes
         bool was_visible = false;
         bool was_top_most = false;

@@ -29,9 +29,7 @@ struct HotKey {
     bool IsUsable() const { return key != 0 && (modifiers & (kAlt | kControl | kWin)) != 0; }
     int Packed() const { return IsOn() ? static_cast<int>((modifiers << kModifierShift) | key) : 0; }
     static HotKey FromPacked(int value);
-    bool operator==(const HotKey& other) const {
-        return modifiers == other.modifiers && key == other.key;
-    }
+    bool operator==(const HotKey& other) const { return modifiers == other.modifiers && key == other.key; }
 };
 
 struct HotKeySettings {

@@ -16,7 +16,7 @@ constexpr int kFirstRowY = 465, kRowStep = 34;
 constexpr int kBoxX = 40, kBoxW = 110, kRowH = 24;
 constexpr int kFieldX = 160, kFieldW = 170, kFieldH = 28, kFieldRise = 2;
 constexpr int kReportX = 344, kReportW = 200;
-constexpr Place kHint{40, kFirstRowY + kHotKeyCount * kRowStep, 460, 24};
+constexpr Place kHint{40, kFirstRowY + kHotKeyCount* kRowStep, 460, 24};
 
 constexpr const wchar_t* kBoxTexts[kHotKeyCount] = {L"添加便签", L"显示全部便签"};
 constexpr int kBoxIds[kHotKeyCount] = {HotKeySection::kNewNoteBoxId, HotKeySection::kShowAllBoxId};
@@ -114,7 +114,8 @@ void HotKeySection::Store(HotKeyAction action) {
 
 void HotKeySection::Apply() {
     const HWND main = LWnd::HandleFromId(LWndMoveResize::kMainWindowId);
-    const unsigned failed = main ? static_cast<unsigned>(SendMessageW(main, MSG_MAIN_APPLY_HOTKEYS, 0, 0)) : 0;
+    const unsigned failed =
+        main ? static_cast<unsigned>(SendMessageW(main, MSG_MAIN_APPLY_HOTKEYS, 0, 0)) : 0;
     for (int i = 0; i < kHotKeyCount; ++i)
         SetText(rows_[i].report, failed & HotKeyBit(static_cast<HotKeyAction>(i)) ? kTaken : L"");
 }

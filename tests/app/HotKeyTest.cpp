@@ -76,7 +76,8 @@ public:
         std::wstring cmd = L"\"" + std::wstring(path) + L"\" " + std::to_wstring(modifiers) + L" " +
                            std::to_wstring(key) + L" " + kEvent;
         STARTUPINFOW si{sizeof(si)};
-        started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+        started_ =
+            CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
         const HANDLE either[] = {ready_, pi_.hProcess};
         holds_ = started_ && WaitForMultipleObjects(2, either, FALSE, 20000) == WAIT_OBJECT_0;
     }

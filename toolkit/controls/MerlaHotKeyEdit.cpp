@@ -18,7 +18,6 @@ constexpr unsigned kFirstFunctionKey = VK_F1, kLastFunctionKey = VK_F24;
 
 MerlaHotKeyEdit* g_capturing = nullptr;
 
-
 unsigned ModifierBitOf(unsigned vk) {
     switch (vk) {
     case VK_SHIFT:
@@ -105,7 +104,10 @@ std::wstring ModifierText(unsigned modifiers) {
     const struct {
         unsigned bit;
         const wchar_t* name;
-    } names[] = {{HotKey::kControl, L"Ctrl"}, {HotKey::kAlt, L"Alt"}, {HotKey::kShift, L"Shift"}, {HotKey::kWin, L"Win"}};
+    } names[] = {{HotKey::kControl, L"Ctrl"},
+                 {HotKey::kAlt, L"Alt"},
+                 {HotKey::kShift, L"Shift"},
+                 {HotKey::kWin, L"Win"}};
     for (const auto& n : names) {
         if (modifiers & n.bit)
             text += std::wstring(n.name) + kJoin;
@@ -166,19 +168,29 @@ LSurface MerlaHotKeyEdit::RenderContent() {
         LSurface picture = DrawTextSurface(handle_, *format, text, kDefaultTextColor, w, H);
         const bool faint = (capturing_ && !held_) || (!capturing_ && dimmed_);
         BlendWithAlpha(s, picture, kTextIndent, 0,
-                       faint ? (capturing_ ? kCueAlpha : kDimmedAlpha) : static_cast<int>(kDefaultTextColor >> 24));
+                       faint ? (capturing_ ? kCueAlpha : kDimmedAlpha)
+                             : static_cast<int>(kDefaultTextColor >> 24));
     }
     FrameRect(s, 0, 0, W, H, kThemeColor);
     return s;
 }
 
 bool MerlaHotKeyEdit::PreTranslateMessage(MSG* msg) {
-    if (!msg || msg->hwnd != handle_)
-        return false;
-    switch (msg->message) {
+    return msg && msg->hwnd == handle_ && HandleKeyMessage(msg->message, msg->wParam);
+}
+
+LRESULT MerlaHotKeyEdit::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
+    // Without the toolkit's message hook the keys arrive here.
+    if (HandleKeyMessage(message, wp))
+        return 0;
+    return LWnd::WindowProc(message, wp, lp);
+}
+
+bool MerlaHotKeyEdit::HandleKeyMessage(UINT message, WPARAM wp) {
+    switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-        const unsigned vk = static_cast<unsigned>(msg->wParam);
+        const unsigned vk = static_cast<unsigned>(wp);
         if (!capturing_)
             return false;
         const unsigned modifiers = ModifiersDown();
@@ -197,7 +209,7 @@ bool MerlaHotKeyEdit::PreTranslateMessage(MSG* msg) {
     case WM_SYSKEYUP:
         if (!capturing_)
             return false;
-        held_ = ModifiersDown() & ~ModifierBitOf(static_cast<unsigned>(msg->wParam));
+        held_ = ModifiersDown() & ~ModifierBitOf(static_cast<unsigned>(wp));
         Refresh();
         return true;
     case WM_CHAR:

@@ -20,6 +20,7 @@ public:
     ~MerlaHotKeyEdit() override;
 
     LSurface RenderContent() override;
+    LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
     bool PreTranslateMessage(MSG* msg) override;
     void OnSetFocus(LWnd* previous) override;
     bool OnKillFocus(LWnd* new_focus) override;
@@ -41,6 +42,8 @@ public:
 
 private:
     void StopCapturing();
+    // Key and character messages while capturing; true when taken.
+    bool HandleKeyMessage(UINT message, WPARAM wp);
 
     HotKey key_;
     unsigned held_ = 0; // modifiers pressed so far while capturing
