@@ -166,12 +166,14 @@ bool MerlaMain::OnCreate() {
         font_window_.reset();
     if (check_updates_)
         update_thread_ = CreateThread(nullptr, 0, UpdateCheck, handle_, 0, nullptr);
+    ApplyHotkeys();
     return ok;
 }
 
 void MerlaMain::OnDestroy() {
     if (!destroyed_) {
         destroyed_ = true;
+        hotkeys_.ReleaseAll();
         const double started = PerfNowMs();
         const size_t note_count = notes_.size();
         // Each note saves what it has not written yet as it goes.
@@ -637,6 +639,11 @@ LRESULT MerlaMain::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         return ToggleTrans(wp);
     case MSG_MAIN_UPDATE_ASK:
         return lp ? AskUpdate(*reinterpret_cast<const std::wstring*>(lp)) : MerlaUpdate::kLaterId;
+    case WM_HOTKEY:
+        OnHotkey(wp, lp);
+        break;
+    case MSG_MAIN_APPLY_HOTKEYS:
+        return ApplyHotkeys();
     case MSG_MAIN_UPDATE_DOWNLOADING:
         ShowMessageBox(handle_, kDownloading, kMbOk, 0, kDownloadingBoxWidth);
         break;

@@ -2,6 +2,8 @@
 // The program's invisible centre: the tray icon and its menu, the open note windows, the reminder
 // thread, and the notices about notes. It creates, hides, minimises, recycles and reloads notes for
 // the tray menu, the note menus, the manager and the backup restore.
+#include "app/GlobalHotkeys.h"
+#include "app/NotesOnTop.h"
 #include "app/UpdateCheck.h"
 #include "note/MerlaFcbtFF.h"
 #include "note/MerlaItem.h"
@@ -75,6 +77,8 @@ public:
     const std::vector<std::wstring>& GroupList() const { return groups_; }
     HWND ClickHelper() const { return click_helper_; }
     bool HasTrayIcon() const { return tray_added_; }
+    const GlobalHotkeys& Hotkeys() const { return hotkeys_; }
+    bool NotesRaised() const { return on_top_.IsRaised(); }
 
 private:
     void AddTrayIcon();
@@ -98,6 +102,9 @@ private:
     LRESULT ToggleTrans(WPARAM entry);
     void Notice(int id, const wchar_t* text);
     void OpenWebPage(const wchar_t* path);
+    // The global keys (MerlaMainHotkeys.cpp): registered from the settings, and their WM_HOTKEY.
+    unsigned ApplyHotkeys();
+    void OnHotkey(WPARAM id, LPARAM lp);
 
     HANDLE mutex_ = nullptr;
     HICON icon_ = nullptr;
@@ -116,4 +123,6 @@ private:
     NoteRegistry notes_;
     // The group names of the last tray menu; the group commands index them.
     std::vector<std::wstring> groups_;
+    GlobalHotkeys hotkeys_;
+    NotesOnTop on_top_;
 };

@@ -204,6 +204,7 @@ bool MxMiSysSet::OnCreate() {
     LoadPixelLimits();
     LoadAccount();
     LoadServerSettings();
+    hot_keys_.Create(handle_);
     return ok;
 }
 
@@ -226,6 +227,7 @@ LSurface MxMiSysSet::RenderContent() {
         return s;
     for (const Line& l : kHeadingLines)
         s.FillRect(l.x1, l.y, l.x2 - l.x1, kLineWidth, kLineColor);
+    hot_keys_.Paint(s);
     return s;
 }
 
@@ -234,6 +236,8 @@ LRESULT MxMiSysSet::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         SavePixelLimits();
         return 0;
     }
+    if (hot_keys_.OnMessage(message, wp, lp))
+        return 0;
     return MerlaList::WindowProc(message, wp, lp);
 }
 
@@ -272,6 +276,8 @@ LRESULT MxMiSysSet::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         ToggleOption(command);
         break;
     default:
+        if (hot_keys_.OnButton(command))
+            break;
         return MerlaList::OnNotify(message, wp, lp);
     }
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The manager's system settings page: start with Windows, the display password, local and mail
-// backup and restore, and the rich text options. Its settings file is "sysconfig.xml".
+// backup and restore, the rich text options and the global keys. Its settings file is "sysconfig.xml".
+#include "settings/HotKeySection.h"
 #include "settings/MailBackup.h"
 #include "toolkit/MerlaBt.h"
 #include "toolkit/MerlaLabel.h"
@@ -50,6 +51,7 @@ public:
     MerlaEdit& DisplayPasswordEdit() { return display_password_; }
     // smtp server, smtp port, pop server, pop port
     MerlaEdit& MailServerEdit(int index) { return servers_[index]; }
+    HotKeySection& HotKeys() { return hot_keys_; }
 
 private:
     // The server fields are saved when they lose the focus.
@@ -78,6 +80,7 @@ private:
     MerlaBt backup_mail_{L"backupemail.png", L"备份到邮箱"};
     MerlaBt restore_mail_{L"fromemail.png", L"从邮箱备份还原数据、同步"};
     MerlaBt restore_local_{L"recovery.png", L"从本地备份还原数据"};
+    HotKeySection hot_keys_;
     int own_options_[kOptionCount] = {0, 1, 1};
     int* options_[kOptionCount] = {&own_options_[0], &own_options_[1], &own_options_[2]};
 };
