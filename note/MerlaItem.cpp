@@ -15,6 +15,7 @@
 #include "note/MerlaItemImage.h"
 #include "note/MerlaItemEdit.h"
 #include "note/MerlaMenuNote.h"
+#include "note/MerlaMenuStopPrompt.h"
 #include "note/PictureChoice.h"
 #include "reminder/editor/MerlaPrompt.h"
 #include "base/xml/FileBytes.h"
@@ -902,6 +903,10 @@ LRESULT MerlaItem::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
         else if (failed)
             ShowMessageBox(handle_, NoteNotice::kTemplateNotSavedText, kMbOk, 0,
                            NoteNotice::kTemplateNoticeWidth);
+        return 0;
+    }
+    if (const int minutes = MerlaMenuStopPrompt::SnoozeMinutes(command)) {
+        SnoozeReminder(minutes);
         return 0;
     }
     switch (command) {

@@ -221,6 +221,9 @@ public:
     void StartReminder();
     // Command 30217: the note as it was, with the minute of the stop remembered.
     void StopReminder();
+    // The snooze commands of the stop menu: stops as StopReminder does and has the scheduler fire
+    // the whole reminder once more after that many minutes; false (and told) when that was not kept.
+    bool SnoozeReminder(int minutes);
     void StopReminderSound();
     void BuildShakeTable(const RECT& client, double angle_degrees);
     bool IsReminding() const { return reminding_; }

@@ -4,9 +4,11 @@
 
 #include "base/xml/FileBytes.h"
 #include "note/MerlaMenuStopPrompt.h"
+#include "note/NoteNotices.h"
 #include "reminder/CPromptFile.h"
 #include "reminder/ReminderStopStamps.h"
 #include "store/NoteRecord.h"
+#include "toolkit/MerlaMessageBox.h"
 
 namespace {
 
@@ -96,6 +98,15 @@ void MerlaItem::StopReminder() {
     if (Redraw())
         Present();
     ReminderStopStamps::SetNow(handle_);
+}
+
+bool MerlaItem::SnoozeReminder(int minutes) {
+    StopReminder();
+    if (CPromptFile(Folder()).SetSnooze(SnoozeDueText(ReminderStopStamps::Now(), minutes)))
+        return true;
+    // Nothing of the note is used after the box: its loop may have ended the note.
+    ShowMessageBox(handle_, NoteNotice::kSnoozeNotSavedText, kMbOk, 0, NoteNotice::kSnoozeNoticeWidth);
+    return false;
 }
 
 void MerlaItem::BuildShakeTable(const RECT& client, double angle_degrees) {

@@ -4,6 +4,7 @@
 
 #include "base/SysConfig.h"
 #include "base/xml/CXmlDoc.h"
+#include "reminder/ReminderMatch.h"
 
 #include <windows.h>
 
@@ -338,6 +339,13 @@ bool CPromptFile::Clear() {
     if (actions.has_music && IsMusicName(actions.music.name))
         Fs::Delete(folder_ + actions.music.name);
     return true;
+}
+
+bool CPromptFile::SetSnooze(std::wstring_view due) {
+    return WriteCycle(path_, creator_id_, [&](CXmlDoc& doc) {
+        doc.Rewind();
+        return doc.SetChildText(kSnoozeElement, due);
+    });
 }
 
 bool CPromptFile::AddGroup(std::wstring_view identity, std::wstring_view created) {

@@ -14,6 +14,7 @@
 //   <ExecFile>
 //   <item FilePath="C:\tools\a.bat">a.bat</item>
 //   </ExecFile>
+//   <SnoozeTime>2026-01-01 09:35:00</SnoozeTime>
 //   </MerlaPrompt>
 #include <mutex>
 #include <string>
@@ -93,6 +94,8 @@ public:
     // Names the editor's copies can have: only these are ever deleted from the note folder.
     static bool IsGifCopyName(std::wstring_view name);
     static bool IsMusicName(std::wstring_view name);
+    // The time ("%Y-%m-%d %H:%M:%S") at which the reminder fires once more; an earlier one is replaced.
+    bool SetSnooze(std::wstring_view due);
     bool AddGroup(std::wstring_view identity, std::wstring_view created);
     // The old single group loses its time lists and count; its calendar stays.
     bool RemoveGroup(std::wstring_view identity);

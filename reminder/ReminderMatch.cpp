@@ -2,6 +2,7 @@
 
 #include "base/LeadingInt.h"
 #include "base/xml/CXmlDoc.h"
+#include "reminder/CDateTime.h"
 #include "reminder/LunarCalendar.h"
 
 #include <cstdio>
@@ -70,6 +71,36 @@ long long MinuteNumber(const MatchTime& t) {
     return DayIndex(t.year, t.month, t.day) * kMinutesPerDay + t.hour * kMinutesPerHour + t.minute;
 }
 
+long long SecondNumber(const MatchTime& t) {
+    constexpr long long kSecondsPerMinute = 60;
+    return MinuteNumber(t) * kSecondsPerMinute + t.second;
+}
+
+std::wstring SnoozeDueText(const MatchTime& now, int minutes) {
+    CDateTime due(now.year, now.month, now.day, now.hour, now.minute, now.second);
+    return due.Add(0, 0, minutes, 0).Format(CDateTime::kTextPattern);
+}
+
+SnoozeState TakeSnooze(CXmlDoc& doc, const MatchTime& now) {
+    doc.Rewind();
+    if (!doc.FindNext(kSnoozeElement))
+        return SnoozeState::kNone;
+    MatchTime due;
+    wchar_t rest = 0;
+    const std::wstring text = doc.GetText();
+    const bool readable = swscanf(text.c_str(), L"%4d-%2d-%2d %2d:%2d:%2d%lc", &due.year, &due.month,
+                                  &due.day, &due.hour, &due.minute, &due.second, &rest) == 6;
+    const long long late = SecondNumber(now) - (readable ? SecondNumber(due) : 0);
+    if (readable && late < 0)
+        return SnoozeState::kWaiting;
+    // Every element of the name goes, so that one left by a hand edit cannot fire again.
+    doc.Rewind();
+    while (doc.FindNext(kSnoozeElement))
+        doc.RemoveCurrent();
+    doc.Rewind();
+    return readable && late < kSnoozeLateLimitSeconds ? SnoozeState::kDue : SnoozeState::kMissed;
+}
+
 bool MatchGroup(CXmlDoc& doc, const MatchTime& t) {
     int year = t.year, month = t.month, day = t.day;
     doc.Rewind();
@@ -108,6 +139,7 @@ PromptEvaluation EvaluatePrompt(CXmlDoc& doc, const MatchTime& t) {
     doc.Rewind();
     if (!doc.FindNext() || doc.GetTagName() != kRoot || !doc.Into())
         return result;
+    result.snooze = TakeSnooze(doc, t);
     // Files from before time groups keep one group's conditions directly under the root.
     if (!GroupSwitchedOff(doc) && MatchGroup(doc, t)) {
         result.matched = true;

@@ -12,12 +12,35 @@ struct MatchTime {
     int year = 0, month = 0, day = 0;
     int weekday = 0; // 0 = Sunday .. 6 = Saturday
     int hour = 0, minute = 0;
+    int second = 0;
 };
 
 // "%04d-%02d-%02d %02d:%02d": the minute in which a note fired or was stopped.
 std::wstring MinuteStamp(const MatchTime& t);
 // Minutes since 1901-01-01 00:00, to tell whether two evaluations were a minute apart.
 long long MinuteNumber(const MatchTime& t);
+
+// Seconds since 1901-01-01 00:00:00 on the local clock.
+long long SecondNumber(const MatchTime& t);
+
+// A reminder put off from the stop menu keeps its due time directly under the root of the note's
+// "prompt.xml": <SnoozeTime>2026-03-09 10:35:20</SnoozeTime> (local time). Files without it remind
+// as they always did.
+inline constexpr wchar_t kSnoozeElement[] = L"SnoozeTime";
+// Like a matching minute, a due time is fired only in the minute after it; one that passed while
+// the program was not running or not looking is missed, as a reminder's minute would be.
+inline constexpr long long kSnoozeLateLimitSeconds = 60;
+// "%Y-%m-%d %H:%M:%S" of now + minutes.
+std::wstring SnoozeDueText(const MatchTime& now, int minutes);
+enum class SnoozeState {
+    kNone,    // no due time
+    kWaiting, // not yet
+    kDue,     // fire now
+    kMissed,  // too late, or unreadable
+};
+// Reads the due time of a loaded reminder file (the position inside the root) and removes it from
+// the document when it is due or missed: then the document must be saved.
+SnoozeState TakeSnooze(CXmlDoc& doc, const MatchTime& now);
 
 // Tests the conditions among the children of the document's current parent (a "TimeGroup", or the
 // root for files of the old single-group layout).
@@ -26,11 +49,16 @@ bool MatchGroup(CXmlDoc& doc, const MatchTime& t);
 struct PromptEvaluation {
     bool matched = false;     // a group is due
     bool count_spent = false; // a once-only group was used up: the document changed and must be saved
+    SnoozeState snooze = SnoozeState::kNone;
+    // The document changed and must be saved.
+    bool Changed() const {
+        return count_spent || snooze == SnoozeState::kDue || snooze == SnoozeState::kMissed;
+    }
 };
-// Runs the groups of a loaded reminder file in order, old layout first, until one is due, and uses
-// up that group's once-only count in the document. Nothing matches when the root is not
-// "MerlaPrompt". Starts from the top of the document, wherever the position is, and leaves it
-// inside the root.
+// Takes a due or missed snooze time out of a loaded reminder file, then runs the groups in order,
+// old layout first, until one is due, and uses up that group's once-only count in the document. Nothing
+// matches when the root is not "MerlaPrompt". Starts from the top of the document, wherever the position is,
+// and leaves it inside the root.
 PromptEvaluation EvaluatePrompt(CXmlDoc& doc, const MatchTime& t);
 // "FilePath" of every "ExecFile" item, in file order; the position must be inside the root.
 std::vector<std::wstring> ReadExecPaths(CXmlDoc& doc);

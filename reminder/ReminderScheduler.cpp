@@ -40,6 +40,7 @@ MatchTime ReminderScheduler::LocalClock() {
     t.weekday = st.wDayOfWeek;
     t.hour = st.wHour;
     t.minute = st.wMinute;
+    t.second = st.wSecond;
     return t;
 }
 
@@ -147,6 +148,7 @@ void ReminderScheduler::EvaluateNote(const std::wstring& base, const std::wstrin
     const std::wstring stopped = ReminderStopStamps::Get(note);
 
     std::vector<std::wstring> to_run;
+    bool matched = false, snoozed = false;
     {
         // The editor rewrites the same file: keep it out between our load and our save.
         std::lock_guard guard(CPromptFile::WriteLock());
@@ -155,17 +157,26 @@ void ReminderScheduler::EvaluateNote(const std::wstring& base, const std::wstrin
         if (!doc.Load(prompt))
             return;
         const PromptEvaluation ev = EvaluatePrompt(doc, now);
-        if (!ev.matched) {
+        // A once-only group is used up whatever the firing decision says. A put-off reminder fires
+        // only once its time is out of the file, so that it can never fire twice.
+        const bool saved = ev.Changed() && doc.Save(prompt);
+        matched = ev.matched;
+        snoozed = ev.snooze == SnoozeState::kDue && saved;
+        if (!matched && !snoozed) {
             ForgetFired(name);
             return;
         }
-        // A once-only group is used up whatever the firing decision says.
-        if (ev.count_spent)
-            doc.Save(prompt);
         to_run = ReadExecPaths(doc);
     }
 
-    {
+    if (snoozed) {
+        // It fires on its own; a group due in the same minute does not fire the note a second time.
+        std::lock_guard guard(fired_lock_);
+        if (matched)
+            fired_[name] = Fired{stamp, MinuteNumber(now)};
+        else
+            fired_.erase(name);
+    } else {
         std::lock_guard guard(fired_lock_);
         const long long minute = MinuteNumber(now);
         auto it = fired_.find(name);

@@ -19,6 +19,11 @@ std::map<HWND, std::wstring>& Stamps() {
     return stamps;
 }
 
+std::function<MatchTime()>& ReplacedClock() {
+    static std::function<MatchTime()> clock;
+    return clock;
+}
+
 } // namespace
 
 void ReminderStopStamps::Set(HWND note, const std::wstring& minute_stamp) {
@@ -47,5 +52,15 @@ void ReminderStopStamps::Clear() {
 }
 
 std::wstring ReminderStopStamps::CurrentMinuteStamp() {
-    return MinuteStamp(ReminderScheduler::LocalClock());
+    return MinuteStamp(Now());
+}
+
+MatchTime ReminderStopStamps::Now() {
+    std::lock_guard guard(Lock());
+    return ReplacedClock() ? ReplacedClock()() : ReminderScheduler::LocalClock();
+}
+
+void ReminderStopStamps::SetClock(std::function<MatchTime()> clock) {
+    std::lock_guard guard(Lock());
+    ReplacedClock() = std::move(clock);
 }

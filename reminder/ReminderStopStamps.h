@@ -1,7 +1,11 @@
 #pragma once
 // The minute in which the user last stopped each note's reminder, by note window. Written on the UI
 // thread (stopping sets it, a reminder starting removes it), read by the scheduler thread.
+#include "reminder/ReminderMatch.h"
+
 #include <windows.h>
+
+#include <functional>
 
 #include <string>
 
@@ -14,6 +18,11 @@ public:
     // Empty when the note has none.
     static std::wstring Get(HWND note);
     static void Clear();
-    // The local minute as "%04d-%02d-%02d %02d:%02d".
+    // The minute of Now() as "%04d-%02d-%02d %02d:%02d".
     static std::wstring CurrentMinuteStamp();
+
+    // The clock the UI thread stops and puts off reminders by: the local clock unless replaced (an
+    // empty clock puts the local one back).
+    static MatchTime Now();
+    static void SetClock(std::function<MatchTime()> clock);
 };

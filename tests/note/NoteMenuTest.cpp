@@ -191,7 +191,11 @@ TEST(NoteMenu, AReminderOpensTheStopMenuAndTheManagersNoteItsOwnMenu) {
     auto* stop = dynamic_cast<MerlaMenuStopPrompt*>(LWnd::FromId(kStopMenuId));
     ASSERT_NE(nullptr, stop);
     EXPECT_EQ(nullptr, OpenMenu<MerlaMenuNote>());
-    ExpectSubmenu(*stop, L"停止提醒菜单", note->GetHandle(), {{30217, L"停止", L"prompt.png"}});
+    ExpectSubmenu(*stop, L"停止提醒菜单", note->GetHandle(),
+                  {{30217, L"停止", L"prompt.png"},
+                   {30226, L"5分钟后再提醒", L""},
+                   {30227, L"10分钟后再提醒", L""},
+                   {30228, L"30分钟后再提醒", L""}});
     Command(*note, 30217);
     EXPECT_FALSE(note->IsReminding());
     CloseMenus();

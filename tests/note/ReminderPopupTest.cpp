@@ -7,6 +7,8 @@
 #include "base/AppPaths.h"
 #include "note/MerlaItem.h"
 #include "reminder/CPromptFile.h"
+#include "reminder/ChosenExecFiles.h"
+#include "reminder/ReminderScheduler.h"
 #include "reminder/ReminderStopStamps.h"
 #include "store/NoteRecord.h"
 
@@ -19,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,4 +186,147 @@ TEST(ReminderPopup, ANoteWithoutAReminderFileStillRemindsAndATinyOneDoesNotWobbl
     EXPECT_TRUE(note->ShakeEntries().empty());
     Fire(*note);
     EXPECT_TRUE(note->IsReminding());
+}
+
+namespace {
+
+// "5分钟后再提醒" and its kin, against a clock the test moves: the note's own clock and the
+// scheduler's are one.
+class ReminderSnooze : public testing::Test {
+protected:
+    static constexpr int kStop = 30217, kFiveMinutes = 30226, kTenMinutes = 30227, kHalfHour = 30228;
+    static constexpr NoteRect kRect{650, 350, 830, 530};
+
+    void SetUp() override {
+        ReminderStopStamps::Clear();
+        ReminderStopStamps::SetClock([this] { return now_; });
+        At(10, 30, 20);
+    }
+    void TearDown() override {
+        ReminderStopStamps::SetClock({});
+        ReminderStopStamps::Clear();
+    }
+
+    void At(int hour, int minute, int second) { now_ = {2026, 3, 9, 1, hour, minute, second}; }
+
+    // A note with a full reminder (a style and a file to run) whose own time group is 3:00 only.
+    void OpenNoteWithReminder(const std::wstring& name) {
+        note_ = OpenPreparedNote(name, kRect);
+        ASSERT_NO_FATAL_FAILURE(KeepIdInRecord());
+        CPromptFile prompt(note_->Folder());
+        ASSERT_TRUE(prompt.AddTimeLabel(PromptList::kMinute, L"g", L"0分", 0));
+        ASSERT_TRUE(prompt.AddTimeLabel(PromptList::kHour, L"g", L"3时", 3));
+        ASSERT_TRUE(prompt.AddStyle(L"晃动", 2));
+        run_ = ExeDir() + L"snooze_run.txt";
+        FILE* f = _wfopen(run_.c_str(), L"wb");
+        ASSERT_NE(nullptr, f);
+        fclose(f);
+        ASSERT_TRUE(ChosenExecFiles::Remember(run_));
+        ASSERT_TRUE(prompt.AddExecFile(L"snooze_run.txt", run_));
+    }
+
+    // As the main window does for every note it opens: the scheduler finds the window by it.
+    void KeepIdInRecord() {
+        ASSERT_NE(0, note_->GetId());
+        ASSERT_TRUE(
+            NoteRecord::ForNote(note_->Folder(), note_->Name()).WriteInt(NoteKey::kId, note_->GetId()));
+    }
+
+    // The program starting again: the note's window and the scheduler made anew from the files.
+    void Restart() {
+        const std::wstring name = note_->Name();
+        scheduler_.reset();
+        note_.reset();
+        ReminderStopStamps::Clear();
+        note_ = OpenNote(name, kRect);
+        ASSERT_NE(nullptr, note_);
+        ASSERT_NO_FATAL_FAILURE(KeepIdInRecord());
+    }
+
+    ReminderScheduler& Scheduler() {
+        if (!scheduler_) {
+            // Only this test's note: notes other tests left in the data folder stay out.
+            scheduler_ = std::make_unique<ReminderScheduler>([this](int id) {
+                const HWND h = LWnd::HandleFromId(id);
+                return note_ && h == note_->GetHandle() ? h : nullptr;
+            });
+            scheduler_->SetClock([this] { return now_; });
+            scheduler_->SetRunner([this](const std::wstring& path) { ran_.push_back(path); });
+        }
+        return *scheduler_;
+    }
+
+    // One scheduler pass at that time; true when it made the note remind.
+    bool PassAt(int hour, int minute, int second) {
+        At(hour, minute, second);
+        const size_t ran = ran_.size();
+        Scheduler().RunPass();
+        PumpMessages();
+        const bool reminding = note_->IsReminding();
+        EXPECT_EQ(reminding ? ran + 1 : ran, ran_.size()) << "the file to run goes with the reminder";
+        if (reminding)
+            Command(kStop);
+        return reminding;
+    }
+
+    void Command(int command) {
+        SendMessageW(note_->GetHandle(), LNotify::kCommand, command, 0);
+        PumpMessages();
+    }
+
+    void Remind() {
+        Fire(*note_);
+        ASSERT_TRUE(note_->IsReminding());
+    }
+
+    MatchTime now_;
+    std::unique_ptr<MerlaItem> note_;
+    std::unique_ptr<ReminderScheduler> scheduler_;
+    std::wstring run_;
+    std::vector<std::wstring> ran_;
+};
+
+} // namespace
+
+TEST_F(ReminderSnooze, FiveMinutesLaterOnceAndPlainStopPutsNothingOff) {
+    OpenNoteWithReminder(L"snooze_five");
+    // "停止" alone reminds nothing later.
+    Remind();
+    Command(kStop);
+    EXPECT_FALSE(PassAt(10, 35, 20));
+    EXPECT_FALSE(PassAt(10, 35, 40));
+
+    At(10, 40, 20);
+    Remind();
+    Command(kFiveMinutes);
+    EXPECT_FALSE(note_->IsReminding()) << "it stops as 停止 does";
+    EXPECT_EQ(L"2026-03-09 10:40", ReminderStopStamps::Get(note_->GetHandle()));
+    EXPECT_FALSE(PassAt(10, 40, 35));
+    EXPECT_FALSE(PassAt(10, 45, 19));
+    EXPECT_TRUE(PassAt(10, 45, 20));
+    EXPECT_FALSE(PassAt(10, 45, 35));
+    EXPECT_FALSE(PassAt(10, 50, 20));
+    // Nothing of it is left in the file for the next start either.
+    Restart();
+    EXPECT_FALSE(PassAt(10, 45, 50));
+}
+
+TEST_F(ReminderSnooze, ARestartBeforeTheTimeStillRemindsOnceAndOneMissedWhileClosedIsDropped) {
+    OpenNoteWithReminder(L"snooze_restart");
+    Remind();
+    Command(kTenMinutes);
+    EXPECT_FALSE(PassAt(10, 31, 0));
+    Restart();
+    EXPECT_FALSE(PassAt(10, 40, 19));
+    EXPECT_TRUE(PassAt(10, 40, 20));
+    Restart();
+    EXPECT_FALSE(PassAt(10, 40, 50));
+
+    // Like a reminder's minute, a time that passed while the program was closed is not made up.
+    At(11, 0, 0);
+    Remind();
+    Command(kHalfHour);
+    Restart();
+    EXPECT_FALSE(PassAt(11, 32, 0));
+    EXPECT_FALSE(PassAt(12, 30, 0));
 }
