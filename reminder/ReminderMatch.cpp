@@ -98,7 +98,7 @@ SnoozeState TakeSnooze(CXmlDoc& doc, const MatchTime& now) {
     while (doc.FindNext(kSnoozeElement))
         doc.RemoveCurrent();
     doc.Rewind();
-    return readable && late < kSnoozeLateLimitSeconds ? SnoozeState::kDue : SnoozeState::kMissed;
+    return readable ? SnoozeState::kDue : SnoozeState::kMissed;
 }
 
 bool MatchGroup(CXmlDoc& doc, const MatchTime& t) {

@@ -27,16 +27,15 @@ long long SecondNumber(const MatchTime& t);
 // "prompt.xml": <SnoozeTime>2026-03-09 10:35:20</SnoozeTime> (local time). Files without it remind
 // as they always did.
 inline constexpr wchar_t kSnoozeElement[] = L"SnoozeTime";
-// Like a matching minute, a due time is fired only in the minute after it; one that passed while
-// the program was not running or not looking is missed, as a reminder's minute would be.
-inline constexpr long long kSnoozeLateLimitSeconds = 60;
+// A due time is a promise the user asked for: one that passed while the program was not running or
+// not looking fires at the next look, unlike a reminder's minute, which is simply missed.
 // "%Y-%m-%d %H:%M:%S" of now + minutes.
 std::wstring SnoozeDueText(const MatchTime& now, int minutes);
 enum class SnoozeState {
     kNone,    // no due time
     kWaiting, // not yet
     kDue,     // fire now
-    kMissed,  // too late, or unreadable
+    kMissed,  // unreadable
 };
 // Reads the due time of a loaded reminder file (the position inside the root) and removes it from
 // the document when it is due or missed: then the document must be saved.

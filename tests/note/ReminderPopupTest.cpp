@@ -311,7 +311,7 @@ TEST_F(ReminderSnooze, FiveMinutesLaterOnceAndPlainStopPutsNothingOff) {
     EXPECT_FALSE(PassAt(10, 45, 50));
 }
 
-TEST_F(ReminderSnooze, ARestartBeforeTheTimeStillRemindsOnceAndOneMissedWhileClosedIsDropped) {
+TEST_F(ReminderSnooze, ARestartBeforeTheTimeStillRemindsOnceAndOneDueWhileClosedRemindsAtTheNextLook) {
     OpenNoteWithReminder(L"snooze_restart");
     Remind();
     Command(kTenMinutes);
@@ -322,11 +322,11 @@ TEST_F(ReminderSnooze, ARestartBeforeTheTimeStillRemindsOnceAndOneMissedWhileClo
     Restart();
     EXPECT_FALSE(PassAt(10, 40, 50));
 
-    // Like a reminder's minute, a time that passed while the program was closed is not made up.
+    // A time that passed while the program was closed is kept, once.
     At(11, 0, 0);
     Remind();
     Command(kHalfHour);
     Restart();
-    EXPECT_FALSE(PassAt(11, 32, 0));
-    EXPECT_FALSE(PassAt(12, 30, 0));
+    EXPECT_TRUE(PassAt(12, 30, 0));
+    EXPECT_FALSE(PassAt(12, 30, 15));
 }
