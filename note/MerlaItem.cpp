@@ -16,6 +16,7 @@
 #include "note/MerlaItemEdit.h"
 #include "note/MerlaMenuNote.h"
 #include "note/PictureChoice.h"
+#include "reminder/ReminderStopStamps.h"
 #include "reminder/editor/MerlaPrompt.h"
 #include "base/xml/FileBytes.h"
 #include "store/NoteRecord.h"
@@ -424,6 +425,33 @@ void MerlaItem::SaveEditing() {
         if (auto* child = dynamic_cast<NoteChildItem*>(item))
             child->SaveWritten();
     }
+}
+
+void MerlaItem::EndSession() {
+    SaveEditing();
+    if (reminding_) {
+        // No user is left to stop it: the next start in this minute must not play it again.
+        StopReminderSound();
+        ReminderStopStamps::SetNow(handle_);
+    }
+}
+
+bool MerlaItem::KeepOnScreens() {
+    if (!handle_)
+        return false;
+    const RECT now = WindowRect();
+    if (MonitorFromRect(&now, MONITOR_DEFAULTTONULL))
+        return false;
+    MONITORINFO info{sizeof(info)};
+    HMONITOR nearest = MonitorFromRect(&now, MONITOR_DEFAULTTONEAREST);
+    if (!nearest || !GetMonitorInfoW(nearest, &info))
+        return false;
+    const RECT rc = KeepReachable(now, info.rcWork);
+    if (EqualRect(&rc, &now))
+        return false;
+    MoveWindow(handle_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    SaveRect();
+    return true;
 }
 
 void MerlaItem::OnContextMenu(HWND window, int x, int y) {
@@ -849,9 +877,8 @@ LRESULT MerlaItem::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         StartReminder();
         break;
     case WM_ENDSESSION:
-        // The session ends without the windows being destroyed: what is being written goes now.
         if (wp)
-            SaveEditing();
+            EndSession();
         break;
     default:
         break;
