@@ -430,7 +430,7 @@ void MerlaItem::SaveEditing() {
 void MerlaItem::EndSession() {
     SaveEditing();
     if (reminding_) {
-        // No user is left to stop it: the next start in this minute must not play it again.
+        // No user is left to stop it: it stops as the user's stop would, its minute recorded.
         StopReminderSound();
         ReminderStopStamps::SetNow(handle_);
     }
