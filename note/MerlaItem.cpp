@@ -226,6 +226,8 @@ bool MerlaItem::OnCreate() {
     if (!stored.ReadText(NoteKey::kDir, stored_dir) || stored_dir != base_folder_)
         record.WriteText(NoteKey::kDir, base_folder_);
     stored.ReadText(NoteKey::kPngView, pngview_);
+    if (std::wstring stopped; stored.ReadText(NoteKey::kReminderStop, stopped) && !stopped.empty())
+        ReminderStopStamps::Set(handle_, stopped);
 
     if (!from_manager_) {
         int top_most = 0, to_desk = 0, trans = 0;
@@ -430,9 +432,12 @@ void MerlaItem::SaveEditing() {
 void MerlaItem::EndSession() {
     SaveEditing();
     if (reminding_) {
-        // No user is left to stop it: it stops as the user's stop would, its minute recorded.
+        // No user is left to stop it: it stops as the user's stop would, and its minute outlasts
+        // the process, or the next logon within the minute would play it again.
         StopReminderSound();
-        ReminderStopStamps::SetNow(handle_);
+        const std::wstring minute = ReminderStopStamps::CurrentMinuteStamp();
+        ReminderStopStamps::Set(handle_, minute);
+        Record().WriteText(NoteKey::kReminderStop, minute);
     }
 }
 

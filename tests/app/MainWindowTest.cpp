@@ -941,8 +941,26 @@ TEST_F(MainWindow, TheSessionsEndSavesTheTypingAtOnceStopsRemindersAndLeaves) {
     const std::wstring stopped = ReminderStopStamps::Get(note.GetHandle());
     EXPECT_TRUE(stopped == minute || stopped == ReminderStopStamps::CurrentMinuteStamp()) << stopped;
 
+    std::wstring recorded;
+    EXPECT_TRUE(RecordOf(note).ReadText(L"promptstop", recorded));
+    EXPECT_EQ(recorded, stopped);
+    const std::wstring name = note.Name();
+    const std::wstring folder = note.Folder();
+
     // Then the usual exit, once the shell's message is answered.
     const HWND window = main.GetHandle();
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 5000));
     EXPECT_TRUE(main.Notes().empty());
+    main_.reset();
+    PumpFor(50);
+    // A new process: nothing of this one's memory, and no reminder thread firing on its own.
+    ReminderStopStamps::Clear();
+    DeleteFileW((folder + L"prompt.xml").c_str());
+
+    // Logged on again within the minute: the reminder stopped at the end does not play again.
+    MerlaMain& again = Start();
+    MerlaItem* reopened = MerlaMain::FindOpenNote(name);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(ReminderStopStamps::Get(reopened->GetHandle()), recorded);
+    EXPECT_EQ(again.Notes().size(), 1u);
 }
