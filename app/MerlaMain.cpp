@@ -45,6 +45,9 @@ constexpr wchar_t kToolkitClass[] = L"LWnd";
 constexpr wchar_t kStartupProfileVariable[] = L"VELIN_STARTUP_PROFILE";
 constexpr size_t kProfileLineChars = 256;
 constexpr DWORD kReminderStopWaitMs = 5000;
+// The session gives the program a few seconds in all.
+constexpr DWORD kSessionEndReminderWaitMs = 1000;
+constexpr wchar_t kTaskbarCreated[] = L"TaskbarCreated";
 constexpr double kAbsoluteMouseRange = 65535.0;
 constexpr DWORD kNewNoteStyle = WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX;
 HWND g_main_window = nullptr;
@@ -118,7 +121,12 @@ void MerlaMain::AddTrayIcon() {
     tray_.hIcon = icon_;
     wcsncpy(tray_.szTip, kTrayTip, std::size(tray_.szTip) - 1);
     // Without a tray the program still runs; the notes' menus reach everything.
-    tray_added_ = Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE;
+    taskbar_created_ = RegisterWindowMessageW(kTaskbarCreated);
+    // Run as an administrator, the program would otherwise never hear from the user's shell.
+    if (taskbar_created_)
+        ChangeWindowMessageFilterEx(handle_, taskbar_created_, MSGFLT_ALLOW, nullptr);
+    if (!PutTrayIcon())
+        RetryTrayIcon();
 }
 
 bool MerlaMain::OnCreate() {
@@ -208,6 +216,8 @@ void MerlaMain::OnDestroy() {
             DestroyIcon(icon_);
         icon_ = nullptr;
         KillTimer(handle_, kClickHelperTimer);
+        KillTimer(handle_, kTrayRetryTimer);
+        tray_retries_left_ = 0;
         PostQuitMessage(0);
     }
     LWnd::OnDestroy();
@@ -232,6 +242,10 @@ void MerlaMain::Leave() {
 }
 
 void MerlaMain::OnTimer(UINT_PTR timer_id) {
+    if (timer_id == kTrayRetryTimer) {
+        OnTrayRetryTimer();
+        return;
+    }
     if (timer_id != kClickHelperTimer) {
         LWnd::OnTimer(timer_id);
         return;
@@ -607,6 +621,8 @@ LRESULT MerlaMain::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
 
 LRESULT MerlaMain::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
     const LRESULT result = LWnd::WindowProc(message, wp, lp);
+    if (LRESULT answer = 0; ShellMessage(message, wp, lp, answer))
+        return answer;
     switch (message) {
     case MSG_MAIN_RECYCLE_NOTE:
         RecycleNote(static_cast<int>(wp));
@@ -651,4 +667,90 @@ LRESULT MerlaMain::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         break;
     }
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shell and the session
+
+bool MerlaMain::ShellMessage(UINT message, WPARAM wp, LPARAM, LRESULT& answer) {
+    answer = 0;
+    if (taskbar_created_ != 0 && message == taskbar_created_) {
+        OnTaskbarCreated();
+        return true;
+    }
+    switch (message) {
+    case WM_DISPLAYCHANGE:
+        KeepNotesOnScreens();
+        return true;
+    case WM_SETTINGCHANGE:
+        if (wp != SPI_SETWORKAREA)
+            return false;
+        KeepNotesOnScreens();
+        return true;
+    case WM_QUERYENDSESSION:
+        // Saved already here: some shells end a program soon after it has agreed.
+        SaveForSessionEnd();
+        answer = TRUE;
+        return true;
+    case WM_ENDSESSION:
+        if (wp)
+            EndSession();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MerlaMain::PutTrayIcon() {
+    // A shell that kept the icon answers the add with a failure; the icon is there all the same.
+    tray_added_ =
+        Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &tray_) != FALSE;
+    return tray_added_;
+}
+
+void MerlaMain::OnTaskbarCreated() {
+    // Before the start has made the record (a second instance never does) there is nothing to add.
+    if (destroyed_ || tray_.cbSize == 0)
+        return;
+    KillTimer(handle_, kTrayRetryTimer);
+    tray_retries_left_ = 0;
+    if (!PutTrayIcon())
+        RetryTrayIcon();
+}
+
+void MerlaMain::RetryTrayIcon() {
+    tray_retries_left_ = kTrayRetries;
+    SetTimer(handle_, kTrayRetryTimer, kTrayRetryMs, nullptr);
+}
+
+void MerlaMain::OnTrayRetryTimer() {
+    if (PutTrayIcon() || --tray_retries_left_ <= 0) {
+        KillTimer(handle_, kTrayRetryTimer);
+        tray_retries_left_ = 0;
+    }
+}
+
+void MerlaMain::KeepNotesOnScreens() {
+    for (const auto& note : notes_)
+        note->KeepOnScreens();
+}
+
+void MerlaMain::SaveForSessionEnd() {
+    for (const auto& note : notes_)
+        note->SaveEditing();
+}
+
+void MerlaMain::EndSession() {
+    if (session_ending_ || destroyed_ || !data_settled_)
+        return;
+    session_ending_ = true;
+    for (const auto& note : notes_)
+        note->EndSession();
+    // Between two notes, never in the middle of rewriting a reminder file.
+    if (reminder_ && !reminder_->Stop(kSessionEndReminderWaitMs))
+        (void)reminder_.release();
+    reminder_.reset();
+    // The system may end the process at any time after this answer; where it does not, the usual
+    // exit follows once the shell's message is done.
+    PostMessageW(handle_, LNotify::kCommand, TrayCmd::kExit, 0);
 }

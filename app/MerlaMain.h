@@ -44,6 +44,11 @@ public:
     static constexpr int kNewNoteOffset = 30;
     static constexpr int kDownloadingBoxWidth = 300;
     static constexpr int kUpdateDialogId = 20102;
+    // A tray icon the shell refused at start is tried again this often, for about two minutes:
+    // at logon the shell may not be up yet.
+    static constexpr UINT_PTR kTrayRetryTimer = 60008;
+    static constexpr UINT kTrayRetryMs = 2000;
+    static constexpr int kTrayRetries = 60;
 
     // Without it (the tests' main windows) no update check is started.
     explicit MerlaMain(bool check_updates = false);
@@ -79,9 +84,29 @@ public:
     bool HasTrayIcon() const { return tray_added_; }
     const GlobalHotkeys& Hotkeys() const { return hotkeys_; }
     bool NotesRaised() const { return on_top_.IsRaised(); }
+    // Tries to add the icon again every kTrayRetryMs until the shell takes it.
+    bool IsRetryingTrayIcon() const { return tray_retries_left_ > 0; }
 
 private:
     void AddTrayIcon();
+
+    // --- the shell and the session
+    // The shell's messages about its taskbar, the screens and the session; false for any other.
+    bool ShellMessage(UINT message, WPARAM wp, LPARAM lp, LRESULT& answer);
+    // NIM_ADD with the record kept from the start (NIM_MODIFY when the shell still has the icon).
+    bool PutTrayIcon();
+    // The shell's taskbar was made again (Explorer restarted): its tray knows no icon of ours.
+    void OnTaskbarCreated();
+    void RetryTrayIcon();
+    void OnTrayRetryTimer();
+    // The screens changed: notes left off every screen come back to the nearest one.
+    void KeepNotesOnScreens();
+    // The session may end: what each box and item has not written yet goes now.
+    void SaveForSessionEnd();
+    // The session ends: everything saved here, reminders playing count as stopped, the reminder
+    // thread stopped between two notes, and the usual exit posted for after the shell's message.
+    void EndSession();
+
     // Exit: the main window goes, and with it the notes (OnDestroy).
     void Leave();
     // Once the notes are saved and gone: the scratch pictures go and a new start may run.
@@ -110,6 +135,9 @@ private:
     HICON icon_ = nullptr;
     NOTIFYICONDATAW tray_{};
     bool tray_added_ = false;
+    UINT taskbar_created_ = 0; // the shell's registered "TaskbarCreated" message
+    int tray_retries_left_ = 0;
+    bool session_ending_ = false;
     bool second_instance_ = false;
     bool destroyed_ = false;
     bool data_settled_ = false; // the start-up question answered: commands may act

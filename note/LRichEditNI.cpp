@@ -229,8 +229,12 @@ void LRichEditNI::OnNoteClick(POINT inside) {
 }
 
 void LRichEditNI::SaveWritten() {
-    if (editing_)
-        SaveAll();
+    // A change still waiting for its delayed save goes too, as when the box closes.
+    if (!editing_ && !modified_)
+        return;
+    if (handle_)
+        KillTimer(handle_, kSaveTimer);
+    SaveAll();
 }
 
 void LRichEditNI::StartEditing(int x, int y) {

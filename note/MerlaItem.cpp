@@ -17,6 +17,7 @@
 #include "note/MerlaMenuNote.h"
 #include "note/MerlaMenuStopPrompt.h"
 #include "note/PictureChoice.h"
+#include "reminder/ReminderStopStamps.h"
 #include "reminder/editor/MerlaPrompt.h"
 #include "base/xml/FileBytes.h"
 #include "store/NoteRecord.h"
@@ -226,6 +227,8 @@ bool MerlaItem::OnCreate() {
     if (!stored.ReadText(NoteKey::kDir, stored_dir) || stored_dir != base_folder_)
         record.WriteText(NoteKey::kDir, base_folder_);
     stored.ReadText(NoteKey::kPngView, pngview_);
+    if (std::wstring stopped; stored.ReadText(NoteKey::kReminderStop, stopped) && !stopped.empty())
+        ReminderStopStamps::Set(handle_, stopped);
 
     if (!from_manager_) {
         int top_most = 0, to_desk = 0, trans = 0;
@@ -425,6 +428,36 @@ void MerlaItem::SaveEditing() {
         if (auto* child = dynamic_cast<NoteChildItem*>(item))
             child->SaveWritten();
     }
+}
+
+void MerlaItem::EndSession() {
+    SaveEditing();
+    if (reminding_) {
+        // No user is left to stop it: it stops as the user's stop would, and its minute outlasts
+        // the process, or the next logon within the minute would play it again.
+        StopReminderSound();
+        const std::wstring minute = ReminderStopStamps::CurrentMinuteStamp();
+        ReminderStopStamps::Set(handle_, minute);
+        Record().WriteText(NoteKey::kReminderStop, minute);
+    }
+}
+
+bool MerlaItem::KeepOnScreens() {
+    if (!handle_)
+        return false;
+    const RECT now = WindowRect();
+    if (MonitorFromRect(&now, MONITOR_DEFAULTTONULL))
+        return false;
+    MONITORINFO info{sizeof(info)};
+    HMONITOR nearest = MonitorFromRect(&now, MONITOR_DEFAULTTONEAREST);
+    if (!nearest || !GetMonitorInfoW(nearest, &info))
+        return false;
+    const RECT rc = KeepReachable(now, info.rcWork);
+    if (EqualRect(&rc, &now))
+        return false;
+    MoveWindow(handle_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    SaveRect();
+    return true;
 }
 
 void MerlaItem::OnContextMenu(HWND window, int x, int y) {
@@ -850,9 +883,8 @@ LRESULT MerlaItem::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         StartReminder();
         break;
     case WM_ENDSESSION:
-        // The session ends without the windows being destroyed: what is being written goes now.
         if (wp)
-            SaveEditing();
+            EndSession();
         break;
     default:
         break;

@@ -210,6 +210,13 @@ public:
     LWnd* ItemAt(POINT client) const;
     // The boxes being written in save their content (end of the session).
     void SaveEditing();
+    // The session ends without the windows being destroyed: what is written goes now, and a reminder
+    // playing counts as stopped in this minute.
+    void EndSession();
+    // A note lying off every screen (a monitor gone, the screens rearranged) is brought back within
+    // reach of the nearest one's work area, as at start, and the record takes the new place. True
+    // when it moved.
+    bool KeepOnScreens();
 
     // The template group of the last group command (empty: the default group); 30207 saves there.
     static std::wstring& LastTemplateGroup();

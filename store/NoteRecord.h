@@ -47,6 +47,9 @@ inline constexpr wchar_t kToDesk[] = L"bToDesk";
 inline constexpr wchar_t kIsTrans[] = L"istrans";
 inline constexpr wchar_t kIsHide[] = L"ishide";
 inline constexpr wchar_t kPngView[] = L"pngview";
+// The minute ("%04d-%02d-%02d %02d:%02d") a reminder still playing when the session ended was
+// stopped in: a start within that minute does not play it again.
+inline constexpr wchar_t kReminderStop[] = L"promptstop";
 inline constexpr wchar_t kChildItems[] = L"ChildItems";
 inline constexpr wchar_t kItem[] = L"Item";
 inline constexpr wchar_t kIdentify[] = L"identify";

@@ -14,7 +14,10 @@
 #include "manager/ExportRequest.h"
 #include "manager/MxMiManager.h"
 #include "toolkit/MxMiMenuMoveToSub.h"
+#include "note/LRichEditNI.h"
 #include "note/MerlaItem.h"
+#include "reminder/CPromptFile.h"
+#include "reminder/ReminderStopStamps.h"
 #include "base/xml/CXmlDoc.h"
 #include "base/xml/FileBytes.h"
 #include "store/GroupList.h"
@@ -848,4 +851,116 @@ TEST_F(MainWindow, NothingMakesANoteWhileTheStartUpQuestionIsOpen) {
     EXPECT_TRUE(main.Notes().empty());
     EXPECT_TRUE(ListEntries(NoteItemsDir()).empty());
     EXPECT_TRUE(main.HasTrayIcon());
+}
+
+// Explorer restarted: its new tray knows no icon of ours until the program hears "TaskbarCreated".
+TEST_F(MainWindow, TheTrayIconComesBackWhenTheShellMakesItsTaskbarAgain) {
+    MerlaMain& main = Start();
+    ASSERT_TRUE(main.HasTrayIcon());
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof(icon);
+    icon.hWnd = main.GetHandle();
+    icon.uID = 0;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));
+    icon.uFlags = NIF_TIP;
+    wcscpy(icon.szTip, L"Velin...");
+    // Changing an icon the tray does not have fails: that is how its presence is told.
+    ASSERT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    Message(RegisterWindowMessageW(L"TaskbarCreated"));
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "the icon was not added again";
+    EXPECT_TRUE(main.HasTrayIcon());
+    // Sent again while the icon is there, it stays one icon.
+    Message(RegisterWindowMessageW(L"TaskbarCreated"));
+    EXPECT_TRUE(main.HasTrayIcon());
+    EXPECT_FALSE(main.IsRetryingTrayIcon());
+}
+
+// A monitor removed, or the screens rearranged: notes left off every screen come back, as at start.
+TEST_F(MainWindow, NotesLeftOffTheScreensComeBackWhenTheScreensChange) {
+    MerlaMain& main = Start();
+    MerlaItem& gone = NewNote(Point(300, 300));
+    MerlaItem& stays = NewNote(Point(600, 300));
+    MONITORINFO info{sizeof(info)};
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info));
+    const RECT work = info.rcWork;
+    ASSERT_LT(work.right, 3000);
+    // Where a second monitor on the right had it.
+    MoveWindow(gone.GetHandle(), 3000, 200, 180, 180, FALSE);
+    // Partly on the screen: left where it is.
+    MoveWindow(stays.GetHandle(), work.right - 50, 400, 180, 180, FALSE);
+    Message(WM_DISPLAYCHANGE, 32, MAKELPARAM(work.right, work.bottom));
+    RECT r = gone.WindowRect();
+    EXPECT_EQ(r.left, work.right - 7);
+    EXPECT_EQ(r.top, 200);
+    EXPECT_EQ(r.right - r.left, 180);
+    NoteRect stored = StoredRect(gone);
+    EXPECT_EQ(stored.left, work.right - 7);
+    EXPECT_EQ(stored.top, 200);
+    EXPECT_EQ(stored.right, work.right - 7 + 180);
+    EXPECT_EQ(stays.WindowRect().left, work.right - 50);
+
+    // The work area changed: one above every screen comes down to it.
+    MoveWindow(gone.GetHandle(), 500, work.top - 400, 180, 180, FALSE);
+    Message(WM_SETTINGCHANGE, SPI_SETWORKAREA);
+    r = gone.WindowRect();
+    EXPECT_EQ(r.left, 500);
+    EXPECT_EQ(r.bottom, work.top + 7);
+    EXPECT_EQ(StoredRect(gone).bottom, work.top + 7);
+}
+
+// The session ends (logoff, shutdown): nothing waits for its delayed save, and the program leaves.
+TEST_F(MainWindow, TheSessionsEndSavesTheTypingAtOnceStopsRemindersAndLeaves) {
+    MerlaMain& main = Start();
+    MerlaItem& note = NewNote(Point(300, 300));
+    CPromptFile prompt(note.Folder());
+    ASSERT_TRUE(prompt.AddStyle(L"晃动", 2));
+    SendMessageW(note.GetHandle(), 50017, 0, 0);
+    ASSERT_TRUE(note.IsReminding());
+    LRichEditNI* box = note.AddRichItem(POINT{10, 10});
+    ASSERT_NE(box, nullptr);
+    const std::wstring content = note.Folder() + std::to_wstring(box->GetId()) + L"_rtf";
+    auto type = [&](const std::wstring& text) {
+        for (wchar_t c : text)
+            SendMessageW(box->GetHandle(), WM_CHAR, c, 1);
+    };
+    auto saved = [&] {
+        std::string bytes;
+        ReadFileBytes(content, bytes);
+        return bytes;
+    };
+    type(L"logoff");
+    EXPECT_EQ(Message(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_NE(saved().find("logoff"), std::string::npos) << "typing waits for its delayed save";
+    // Asked only: another program may still keep the session going.
+    EXPECT_EQ(ReminderStopStamps::Get(note.GetHandle()), L"");
+
+    type(L" tonight");
+    const std::wstring minute = ReminderStopStamps::CurrentMinuteStamp();
+    Message(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_NE(saved().find("tonight"), std::string::npos) << "typing waits for its delayed save";
+    const std::wstring stopped = ReminderStopStamps::Get(note.GetHandle());
+    EXPECT_TRUE(stopped == minute || stopped == ReminderStopStamps::CurrentMinuteStamp()) << stopped;
+
+    std::wstring recorded;
+    EXPECT_TRUE(RecordOf(note).ReadText(L"promptstop", recorded));
+    EXPECT_EQ(recorded, stopped);
+    const std::wstring name = note.Name();
+    const std::wstring folder = note.Folder();
+
+    // Then the usual exit, once the shell's message is answered.
+    const HWND window = main.GetHandle();
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_TRUE(main.Notes().empty());
+    main_.reset();
+    PumpFor(50);
+    // A new process: nothing of this one's memory, and no reminder thread firing on its own.
+    ReminderStopStamps::Clear();
+    DeleteFileW((folder + L"prompt.xml").c_str());
+
+    // Logged on again within the minute: the reminder stopped at the end does not play again.
+    MerlaMain& again = Start();
+    MerlaItem* reopened = MerlaMain::FindOpenNote(name);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(ReminderStopStamps::Get(reopened->GetHandle()), recorded);
+    EXPECT_EQ(again.Notes().size(), 1u);
 }
