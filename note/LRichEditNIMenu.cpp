@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
+#include "base/ScaledPicture.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaFcbtFF.h"
 
@@ -69,8 +70,9 @@ LRichEditNIMenuMark::LRichEditNIMenuMark() {
 
 int LRichEditNIMenuMark::CellCount() const {
     int count = 0;
-    for (const std::wstring& name : ListEntries(RowIconDir(kRowIconSet)))
-        count += name.empty() ? 0 : 1;
+    const std::wstring folder = RowIconDir(kRowIconSet);
+    for (const std::wstring& name : ListEntries(folder))
+        count += name.empty() || IsScaledRendering(folder + name) ? 0 : 1;
     return count;
 }
 

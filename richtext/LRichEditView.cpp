@@ -2,10 +2,10 @@
 // pictures, files) is in LRichEdit.cpp.
 #include "richtext/LRichEdit.h"
 
-#include "base/AppPaths.h"
 #include "base/PerfClock.h"
 #include "base/WordBreak.h"
 #include "toolkit/LCaret.h"
+#include "toolkit/MerlaDraw.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LWndPicReszie.h"
 
@@ -687,7 +687,7 @@ LSurface LRichEdit::RenderContent() {
     LSurface password_picture;
     if (password_) {
         password_picture.Create(kPasswordPictureWidth, kPasswordPictureHeight);
-        Gdiplus::Bitmap picture((ResDir() + kPasswordPicture).c_str());
+        Gdiplus::Bitmap picture(ResPicture(kPasswordPicture).c_str());
         if (password_picture && picture.GetLastStatus() == Gdiplus::Ok) {
             Gdiplus::Bitmap target(kPasswordPictureWidth, kPasswordPictureHeight, kPasswordPictureWidth * 4,
                                    PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(password_picture.bits()));

@@ -72,6 +72,19 @@ bool IsVisibleToolkitWindow(HWND window) {
            std::wcscmp(name, LObjectSub::kClassName) == 0;
 }
 
+// Users' pictures stretched to the window are resampled smoothly; one drawn at its own size is
+// copied as it is.
+bool DrawSmooth(Gdiplus::Graphics& graphics, Gdiplus::Image& picture, const Gdiplus::Rect& rect) {
+    const bool scaled = picture.GetWidth() != static_cast<UINT>(rect.Width) ||
+                        picture.GetHeight() != static_cast<UINT>(rect.Height);
+    const Gdiplus::InterpolationMode before = graphics.GetInterpolationMode();
+    if (scaled)
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    const bool ok = graphics.DrawImage(&picture, rect) == Gdiplus::Ok;
+    graphics.SetInterpolationMode(before);
+    return ok;
+}
+
 } // namespace
 
 std::vector<int64_t> BuildFrameSchedule(const void* delays, size_t bytes, int frames) {
@@ -229,11 +242,11 @@ bool LGif::DrawPicture(Gdiplus::Graphics& graphics, const std::wstring& folder, 
         if (!SameName(still, name))
             continue;
         Gdiplus::Bitmap picture((folder + name).c_str());
-        return picture.GetLastStatus() == Gdiplus::Ok && graphics.DrawImage(&picture, rect) == Gdiplus::Ok;
+        return picture.GetLastStatus() == Gdiplus::Ok && DrawSmooth(graphics, picture, rect);
     }
     for (auto& a : animations_)
         if (!a->removed && SameName(a->name, name))
-            return graphics.DrawImage(a->picture.get(), rect) == Gdiplus::Ok;
+            return DrawSmooth(graphics, *a->picture, rect);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/MerlaDraw.h"
 
 #include "base/AppPaths.h"
+#include "base/ScaledPicture.h"
 #include "base/SysConfig.h"
 
 #include <gdiplus.h>
@@ -168,8 +169,8 @@ TextSize MeasureUiText(std::wstring_view text, int alignment) {
     return size;
 }
 
-std::wstring ResPicture(const std::wstring& name) {
-    return ResDir() + name;
+std::wstring ResPicture(const std::wstring& name, double scale) {
+    return ScaledPicturePath(ResDir() + name, scale);
 }
 
 std::unique_ptr<Gdiplus::Bitmap> LoadPictureCopy(const std::wstring& path, int max_side) {

@@ -46,8 +46,9 @@ bool PictureFileSize(const std::wstring& path, int& width, int& height);
 std::unique_ptr<Gdiplus::Bitmap> LoadPictureCopy(const std::wstring& path, int max_side = 0);
 // The PNG bytes of a bitmap, encoded in memory so a file can be written in one atomic step.
 bool EncodePng(Gdiplus::Bitmap& bitmap, std::string& bytes);
-// Full path of a picture of the program's pictures folder.
-std::wstring ResPicture(const std::wstring& name);
+// Full path of a picture of the program's pictures folder, in the rendering nearest the display
+// scale (1 at 96 DPI); the caller still draws it at the picture's logical size times that scale.
+std::wstring ResPicture(const std::wstring& name, double scale = 1.0);
 
 // Fills the rectangle with the colour's RGB at fill_alpha and outlines it in the full colour.
 void FillFramedRect(LSurface& surface, int x, int y, int width, int height, uint32_t argb, int fill_alpha);

@@ -1,6 +1,7 @@
 #include "toolkit/MerlaList.h"
 
 #include "base/DirUtils.h"
+#include "base/ScaledPicture.h"
 #include "toolkit/MouseWheel.h"
 
 #include <gdiplus.h>
@@ -240,7 +241,7 @@ void MerlaListImage::LoadFolder(const std::wstring& folder, bool clear) {
     for (const std::wstring& name : ListEntries(dir)) {
         const std::wstring path = dir + name;
         int w = 0, h = 0;
-        if (PictureFileSize(path, w, h))
+        if (!IsScaledRendering(path) && PictureFileSize(path, w, h))
             cells_.push_back(MerlaImageCell{path, name, RECT{}});
     }
     LayoutCells();

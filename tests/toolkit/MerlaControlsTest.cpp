@@ -314,6 +314,8 @@ TEST(MerlaListImage, LoadsOnlyPicturesInRowsAndReportsClicks) {
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(CopyFileW((ResDir() + L"Merla.png").c_str(),
                               (folder + std::to_wstring(i) + L".png").c_str(), FALSE));
+    // A larger rendering of a picture is that picture, not a cell of its own.
+    ASSERT_TRUE(CopyFileW((ResDir() + L"Merla@1.5x.png").c_str(), (folder + L"0@1.5x.png").c_str(), FALSE));
     FILE* f = _wfopen((folder + L"readme.txt").c_str(), L"wb");
     fputs("text", f);
     fclose(f);
