@@ -1,7 +1,8 @@
 # Sourced: sets up the build's own Wine prefix (made once, reused) and a display.
 # Usage: . scripts/wine-env.sh <build dir>
 velin_build=$(cd "${1:?build dir}" && pwd)
-export WINEPREFIX=${VELIN_WINEPREFIX:-$velin_build/wine}
+# VELIN_LOGPIXELS: a prefix of its own whose display has that DPI (the tests of display scaling).
+export WINEPREFIX=${VELIN_WINEPREFIX:-$velin_build/wine${VELIN_LOGPIXELS:-}}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -34,6 +35,9 @@ velin_make_prefix() {
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "" /f >/dev/null 2>&1
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  if [ -n "${VELIN_LOGPIXELS:-}" ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$VELIN_LOGPIXELS" /f >/dev/null 2>&1
+  fi
   wineserver -w
   touch "$WINEPREFIX/.velin-ready"
 }
