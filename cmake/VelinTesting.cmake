@@ -48,3 +48,16 @@ function(velin_add_gtest target)
     set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES_REQUIRED}")
   endif()
 endfunction()
+
+# velin_add_dpi_test(<target> <Suite.Case> <dpi>): the case runs once more in a Wine prefix whose
+# screen has that DPI (scripts/wine-env.sh copies it from the usual one on first use), as ctest test
+# "<Suite.Case>.dpi<dpi>" with label "dpi<dpi>". The case finds the DPI it should see in
+# VELIN_TEST_DPI. Only where tests run through Wine: elsewhere the screen has the machine's DPI.
+function(velin_add_dpi_test target test dpi)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+  endif()
+  add_test(NAME ${test}.dpi${dpi} COMMAND ${target} --gtest_filter=${test})
+  set_tests_properties(${test}.dpi${dpi} PROPERTIES TIMEOUT ${VELIN_TEST_TIMEOUT}
+    ENVIRONMENT "VELIN_TEST_DPI=${dpi}" LABELS dpi${dpi})
+endfunction()

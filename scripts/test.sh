@@ -27,5 +27,9 @@ wine cmd /c exit >/dev/null 2>&1 < /dev/null
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 rc=$?
 wineserver -k >/dev/null 2>&1
+# The prefixes of other DPIs that some tests ran in.
+for prefix in "$build"/wine-dpi*/; do
+  [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
+done
 [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null
 exit $rc

@@ -1,8 +1,12 @@
 # Sourced: sets up the build's own Wine prefix (made once, reused) and a display.
 # Usage: . scripts/wine-env.sh <build dir>
+# With VELIN_TEST_DPI set to other than 96, the prefix is a second one whose screen has that DPI,
+# copied from the first on first use.
 velin_build=$(cd "${1:?build dir}" && pwd)
-# VELIN_LOGPIXELS: a prefix of its own whose display has that DPI (the tests of display scaling).
-export WINEPREFIX=${VELIN_WINEPREFIX:-$velin_build/wine${VELIN_LOGPIXELS:-}}
+export WINEPREFIX=${VELIN_WINEPREFIX:-$velin_build/wine}
+velin_dpi=${VELIN_TEST_DPI:-96}
+velin_base_prefix=$WINEPREFIX
+[ "$velin_dpi" != 96 ] && export WINEPREFIX=$velin_build/wine-dpi$velin_dpi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -35,14 +39,29 @@ velin_make_prefix() {
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "" /f >/dev/null 2>&1
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  if [ -n "${VELIN_LOGPIXELS:-}" ]; then
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$VELIN_LOGPIXELS" /f >/dev/null 2>&1
-  fi
+  wineserver -w
+  touch "$WINEPREFIX/.velin-ready"
+}
+
+# Copying the made prefix is much quicker than making one; Wine reads "LogPixels" as the DPI of
+# every screen and window.
+velin_make_dpi_prefix() {
+  [ -f "$WINEPREFIX/.velin-ready" ] && return 0
+  local prefix=$WINEPREFIX
+  export WINEPREFIX=$velin_base_prefix
+  velin_make_prefix
+  export WINEPREFIX=$prefix
+  echo "wine: making prefix $prefix at $velin_dpi DPI" >&2
+  rm -rf "$prefix"
+  cp -a --reflink=auto "$velin_base_prefix" "$prefix.tmp" && rm -f "$prefix.tmp/.velin-ready" &&
+    mv "$prefix.tmp" "$prefix" || { rm -rf "$prefix.tmp"; return 1; }
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$velin_dpi" /f >/dev/null 2>&1 < /dev/null
+  # The value is read when the wineserver starts and written out when it ends.
   wineserver -w
   touch "$WINEPREFIX/.velin-ready"
 }
 
 velin_lock
 velin_start_display
-velin_make_prefix
+if [ "$velin_dpi" != 96 ]; then velin_make_dpi_prefix; else velin_make_prefix; fi
 velin_unlock

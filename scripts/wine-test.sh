@@ -10,6 +10,7 @@ while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname 
 
 name=$(basename "$exe" .exe)
 for a in "$@"; do case $a in --gtest_filter=*) name="$name-${a#--gtest_filter=}" ;; esac; done
+[ "$velin_dpi" != 96 ] && name="$name-dpi$velin_dpi"
 scratch="$build/test-scratch/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_')"
 rm -rf "$scratch"; mkdir -p "$scratch"
 ln -f "$exe" "$scratch/" 2>/dev/null || cp "$exe" "$scratch/"
@@ -18,6 +19,12 @@ ln -f "$exe" "$scratch/" 2>/dev/null || cp "$exe" "$scratch/"
 [ -d "$exe_dir/testdata" ] && cp -r "$exe_dir/testdata" "$scratch/"
 
 cd "$scratch"
+if [ "$velin_dpi" != 96 ]; then
+  # scripts/test.sh starts the usual prefix's server and services away from ctest's output pipes;
+  # the same here for the prefix of another DPI, which test.sh ends at the end of the run.
+  wineserver -p 60 >/dev/null 2>&1 < /dev/null
+  wine cmd /c exit >/dev/null 2>&1 < /dev/null
+fi
 # Sound goes to a file in the scratch folder instead of a card, so a test can check what was heard.
 cat > alsa.conf <<EOF
 </usr/share/alsa/alsa.conf>

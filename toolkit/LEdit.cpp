@@ -136,6 +136,12 @@ bool LEdit::OnCreate() {
     return ok;
 }
 
+void LEdit::OnDpiChanged(int old_dpi) {
+    LWndMoveResize::OnDpiChanged(old_dpi);
+    MakeFont();
+    Relayout();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Font, colour and text
 

@@ -156,6 +156,12 @@ TEST(Dpi144, ABoxDrawsItsTextWithGlyphsOneAndAHalfTimesAsTall) {
     const int at96 = InkHeight(reference);
     ASSERT_GT(at96, 0);
     EXPECT_NEAR(1.5, static_cast<double>(drawn) / at96, 0.15) << drawn << " / " << at96;
+    // Moved to a display of 120 DPI, the box makes its glyphs for that one.
+    RECT suggested{100, 100, 500, 400};
+    SendMessageW(paper.GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const int at120 = InkHeight(box.RenderContent());
+    EXPECT_NEAR(1.25, static_cast<double>(at120) / at96, 0.1) << at120 << " / " << at96;
 }
 
 TEST(Dpi144, TheManagerOpensOneAndAHalfTimesAsLarge) {
