@@ -16,7 +16,7 @@ MxMiCaption::MxMiCaption() {
 
 bool MxMiCaption::OnCreate() {
     const bool ok = LWndMoveResize::OnCreate();
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     close_.Create(kCloseId, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - border_ - kCloseSide, border_,
                   kCloseSide, kCloseSide, handle_);
     RebuildFrame();
@@ -27,7 +27,8 @@ void MxMiCaption::PlaceCaptionButtons() {
     if (!close_.GetHandle())
         return;
     const RECT rc = ClientRect();
-    MoveWindow(close_.GetHandle(), rc.right - border_ - kCloseSide, border_, kCloseSide, kCloseSide, FALSE);
+    const int border = Px(border_), side = Px(kCloseSide);
+    MoveWindow(close_.GetHandle(), rc.right - border - side, border, side, side, FALSE);
 }
 
 bool MxMiCaption::OnSize(UINT type, int width, int height) {
@@ -41,13 +42,14 @@ void MxMiCaption::RebuildFrame() {
     frame_ = CreateSurface(handle_, rc.right, rc.bottom, 0);
     if (!frame_)
         return;
-    const int iw = rc.right - 2 * border_, ih = rc.bottom - 2 * border_;
+    const int border = Px(border_);
+    const int iw = rc.right - 2 * border, ih = rc.bottom - 2 * border;
     if (iw <= 0 || ih <= 0)
         return;
-    MakeShadow(frame_, border_, border_, iw, ih, border_, kShadowColor);
-    frame_.FillRect(border_, border_, iw, ih, kPanelColor);
-    frame_.FillRect(border_, border_, iw, caption_height_, kCaptionColor);
-    frame_.FillRect(border_, border_, iw, 1, kThemeColor);
+    MakeShadow(frame_, border, border, iw, ih, border, kShadowColor);
+    frame_.FillRect(border, border, iw, ih, kPanelColor);
+    frame_.FillRect(border, border, iw, Px(caption_height_), kCaptionColor);
+    frame_.FillRect(border, border, iw, Px(1), kThemeColor);
 }
 
 LSurface MxMiCaption::RenderContent() {
@@ -72,8 +74,9 @@ void MxMiCaption::MoveResizeHitTest(int x, int y, const RECT& wr) {
     LWndMoveResize::MoveResizeHitTest(x, y, wr);
     // Inside the edges, the caption strip drags the window.
     const POINT pt{x, y};
-    const RECT strip{wr.left + border_, wr.top + border_, wr.right - border_,
-                     wr.top + border_ + caption_height_};
+    const int border = Px(border_);
+    const RECT strip{wr.left + border, wr.top + border, wr.right - border,
+                     wr.top + border + Px(caption_height_)};
     if (sizing_edges_ == 0 && pressed_ && PtInRect(&strip, pt))
         SetCursorType(kCursorMove);
 }
@@ -86,5 +89,6 @@ void MxMiCaption::OnLButtonUp(WPARAM keys, int x, int y) {
 
 RECT MxMiCaption::GetMinSizeRect() {
     const RECT wr = WindowRect();
-    return RECT{wr.right - kMinWidth, wr.bottom - kMinHeight, wr.left + kMinWidth, wr.top + kMinHeight};
+    const int w = Px(kMinWidth), h = Px(kMinHeight);
+    return RECT{wr.right - w, wr.bottom - h, wr.left + w, wr.top + h};
 }

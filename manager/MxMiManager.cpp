@@ -52,10 +52,12 @@ bool MxMiManager::ReadPlacement(RECT& rect) {
 int MxMiManager::LoadRect() {
     RECT rc{};
     if (ReadPlacement(rc)) {
+        // The settings keep 96-DPI units.
+        rc = RectToDpi(rc, Dpi());
         MoveWindow(handle_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
         return 1;
     }
-    SetWindowPos(handle_, nullptr, 0, 0, kWidth, kHeight,
+    SetWindowPos(handle_, nullptr, 0, 0, Px(kWidth), Px(kHeight),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     CenterOnCursorMonitor();
     return 0;
@@ -64,7 +66,7 @@ int MxMiManager::LoadRect() {
 void MxMiManager::SaveRect() {
     if (!placed_ || IsIconic(handle_))
         return;
-    const RECT wr = WindowRect();
+    const RECT wr = RectFromDpi(WindowRect(), Dpi());
     CXmlDoc doc;
     if (!OpenSettingsFile(doc, SettingsPath(), kPlacementRoot, 0) || !doc.Into())
         return;
@@ -90,10 +92,10 @@ bool MxMiManager::OnCreate() {
     settings_bt_.Create(kSettingsButtonId, L"系统设置", 0, WS_CHILD | WS_VISIBLE,
                         b + kNotesButtonWidth + kPageButtonWidth, b, kPageButtonWidth, kManagerCaptionHeight,
                         handle_);
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     minimise_.Create(kMinimiseId, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - b - kMinimiseRight,
                      b + kMinimiseTop, kMinimiseSide, kMinimiseSide, handle_);
-    const RECT page = PageRect();
+    const RECT page = RectFromDpi(PageRect(), Dpi());
     const int pw = page.right - page.left, ph = page.bottom - page.top;
     notes_.Create(kNotesPageId, L"便签管理", 0, WS_CHILD, page.left, page.top, pw, ph, handle_);
     templates_.Create(kTemplatesPageId, L"模板管理", 0, WS_CHILD, page.left, page.top, pw, ph, handle_);
@@ -105,7 +107,8 @@ bool MxMiManager::OnCreate() {
 
 RECT MxMiManager::PageRect() const {
     const RECT rc = ClientRect();
-    return RECT{border_, border_ + kManagerCaptionHeight, rc.right - border_, rc.bottom - border_};
+    const int border = Px(border_);
+    return RECT{border, border + Px(kManagerCaptionHeight), rc.right - border, rc.bottom - border};
 }
 
 void MxMiManager::PlaceCaptionButtons() {
@@ -113,8 +116,8 @@ void MxMiManager::PlaceCaptionButtons() {
     if (!minimise_.GetHandle())
         return;
     const RECT rc = ClientRect();
-    MoveWindow(minimise_.GetHandle(), rc.right - border_ - kMinimiseRight, border_ + kMinimiseTop,
-               kMinimiseSide, kMinimiseSide, FALSE);
+    MoveWindow(minimise_.GetHandle(), rc.right - Px(border_ + kMinimiseRight), Px(border_ + kMinimiseTop),
+               Px(kMinimiseSide), Px(kMinimiseSide), FALSE);
 }
 
 void MxMiManager::PlaceChildren() {

@@ -161,7 +161,7 @@ MxMiTabNote::MxMiTabNote() {
 
 bool MxMiTabNote::OnCreate() {
     const bool ok = MxMiTab::OnCreate();
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     search_.SetCueText(kSearchCue);
     search_.SetEditIcon(kSearchIcon);
     search_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - kSearchRightInset, kSearchTop, kSearchWidth,

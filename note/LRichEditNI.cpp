@@ -437,8 +437,11 @@ void LRichEditNI::UpdateScrollBars() {
     const bool h = content_width_ > visible_width_ && rc.right > 0;
     // Most boxes never scroll: their bars are made when first needed.
     if (!vbar_.GetHandle() && (v || h)) {
-        vbar_.Create(0, L"", 0, WS_CHILD, rc.right - kBarThickness, 0, kBarThickness, rc.bottom, handle_);
-        hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - kBarThickness, rc.right, kBarThickness, handle_);
+        const RECT units = ClientRectUnits();
+        vbar_.Create(0, L"", 0, WS_CHILD, units.right - kBarThickness, 0, kBarThickness, units.bottom,
+                     handle_);
+        hbar_.Create(0, L"", 0, WS_CHILD, 0, units.bottom - kBarThickness, units.right, kBarThickness,
+                     handle_);
         vbar_.SetThumbColor(kThemeColor);
         hbar_.SetThumbColor(kThemeColor);
     }
@@ -457,16 +460,17 @@ void LRichEditNI::UpdateScrollBars() {
 void LRichEditNI::FitToContent() {
     if (fitting_ || !handle_)
         return;
+    // In 96-DPI units, as the record keeps it; the text itself is laid out in them too.
     RECT limit{};
     GetClientRect(GetParent(handle_), &limit);
     const RECT wr = RectOnNote();
     const int wanted = content_height_ + top_margin_ + bottom_margin_;
-    const int room = std::max<int>(limit.bottom - wr.top, kNewBoxHeight);
+    const int room = std::max<int>(Units(static_cast<int>(limit.bottom)) - wr.top, kNewBoxHeight);
     const int height = std::clamp(wanted, static_cast<int>(kNewBoxHeight), room);
     if (height == wr.bottom - wr.top)
         return;
     fitting_ = true;
-    SetWindowPos(handle_, nullptr, 0, 0, wr.right - wr.left, height,
+    SetWindowPos(handle_, nullptr, 0, 0, Px(static_cast<int>(wr.right - wr.left)), Px(height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     fitting_ = false;
     if (LWnd* top = GetTopLevel(); top && top->Redraw())

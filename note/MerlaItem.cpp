@@ -289,7 +289,8 @@ int MerlaItem::LoadRect() {
 }
 
 int MerlaItem::PlaceAt(const NoteRect& r) {
-    RECT rc{r.left, r.top, r.right, r.bottom};
+    // Records keep 96-DPI units.
+    RECT rc = RectToDpi(RECT{r.left, r.top, r.right, r.bottom}, Dpi());
     if ((GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD) && GetParent(handle_))
         MapWindowPoints(nullptr, GetParent(handle_), reinterpret_cast<POINT*>(&rc), 2);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
@@ -306,7 +307,8 @@ int MerlaItem::PlaceAt(const NoteRect& r) {
 void MerlaItem::SaveRect() {
     RECT wr{};
     GetWindowRect(handle_, &wr);
-    NoteRect r{wr.left, wr.top, wr.right, wr.bottom};
+    const RECT units = RectFromDpi(wr, Dpi());
+    NoteRect r{units.left, units.top, units.right, units.bottom};
     NoteRecord record = Record();
     if (from_manager_) {
         NoteRect stored;
@@ -321,7 +323,7 @@ void MerlaItem::MoveResizeHitTest(int x, int y, const RECT& wr) {
     const POINT pt{x, y};
     if (drag_active_ || !PtInRect(&wr, pt))
         return;
-    if (x >= wr.right - kGripSize && y >= wr.bottom - kGripSize) {
+    if (x >= wr.right - Px(kGripSize) && y >= wr.bottom - Px(kGripSize)) {
         sizing_edges_ = kEdgeRight | kEdgeBottom;
         SetCursorType(kCursorSizeNWSE);
     } else {
@@ -390,8 +392,10 @@ LWnd* MerlaItem::ItemAt(POINT client) const {
     return nullptr;
 }
 
-LRichEditNI* MerlaItem::AddRichItem(POINT at) {
-    const RECT client = ClientRect();
+LRichEditNI* MerlaItem::AddRichItem(POINT point) {
+    // The box is made, and recorded, in 96-DPI units.
+    const POINT at{Units(point.x), Units(point.y)};
+    const RECT client = ClientRectUnits();
     const int width = std::max<int>(LRichEditNI::kMinBoxWidth, client.right - at.x - kGripSize);
     const int height = std::max<int>(1, std::min<int>(LRichEditNI::kNewBoxHeight, client.bottom - at.y));
     auto box = std::make_unique<LRichEditNI>(Folder(), name_);
@@ -608,11 +612,13 @@ LSurface MerlaItem::RenderContentRect(const RECT& cut, POINT& origin) {
 void MerlaItem::CopyBackBuffer(LSurface& surface) {
     LWndMoveResize::CopyBackBuffer(surface);
     // The grip: nearly transparent, yet it still takes the mouse.
-    const int gx = surface.width() - kGripSize, gy = surface.height() - kGripSize;
-    surface.FillRect(gx, gy, kGripSize, kGripSize, kGripColor);
+    const int grip = Px(kGripSize), dot = Px(kGripDot);
+    const int gx = surface.width() - grip, gy = surface.height() - grip;
+    surface.FillRect(gx, gy, grip, grip, kGripColor);
     static constexpr POINT kDots[] = {{7, 1}, {4, 4}, {7, 4}, {1, 7}, {4, 7}, {7, 7}};
     for (const POINT& d : kDots)
-        surface.FillRect(gx + d.x, gy + d.y, kGripDot, kGripDot, kGripDotColor);
+        surface.FillRect(gx + Px(static_cast<int>(d.x)), gy + Px(static_cast<int>(d.y)), dot, dot,
+                         kGripDotColor);
     // Between its rests a wobbling note is drawn turned by the step's angle.
     if (reminding_ && shake_step_ > 0 && shake_step_ < static_cast<int>(shake_.size()))
         DrawShaken(surface, surface, shake_[static_cast<size_t>(shake_step_)]);
@@ -675,7 +681,8 @@ MerlaItemImage* MerlaItem::AddImageItemFrom(const std::wstring& path, POINT at) 
         std::wstring(kPictureCopyPrefix) + std::to_wstring(id) + L"_" + FileNameOfPath(path);
     if (!CopyPictureIn(handle_, path, Folder() + target_name))
         return nullptr;
-    const RECT rect{at.x, at.y, at.x + MerlaItemImage::kNewSide, at.y + MerlaItemImage::kNewSide};
+    const RECT rect{Units(at.x), Units(at.y), Units(at.x) + MerlaItemImage::kNewSide,
+                    Units(at.y) + MerlaItemImage::kNewSide};
     if (!item->CreateItem(id, handle_, rect, target_name))
         return nullptr;
     MerlaItemImage* raw = item.get();

@@ -137,8 +137,9 @@ void MerlaItem::PlaceReminderLabel() {
     if (!reminder_label_.GetHandle())
         return;
     const RECT rc = ClientRect();
-    MoveWindow(reminder_label_.GetHandle(), 0, std::max<int>(0, rc.bottom - kReminderLabelHeight), rc.right,
-               std::min<int>(kReminderLabelHeight, rc.bottom), FALSE);
+    const int height = Px(kReminderLabelHeight);
+    MoveWindow(reminder_label_.GetHandle(), 0, std::max<int>(0, rc.bottom - height), rc.right,
+               std::min<int>(height, rc.bottom), FALSE);
 }
 
 void MerlaItem::OpenStopMenu(int screen_x, int screen_y) {

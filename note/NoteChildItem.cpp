@@ -37,7 +37,7 @@ RECT NoteChildItem::StoredRect(NoteRecordReader& stored, SIZE fresh) {
 RECT NoteChildItem::RectOnNote() const {
     RECT r = window_.WindowRect();
     MapWindowPoints(nullptr, GetParent(window_.GetHandle()), reinterpret_cast<POINT*>(&r), 2);
-    return r;
+    return RectFromDpi(r, window_.Dpi());
 }
 
 bool NoteChildItem::RecordRect() const {

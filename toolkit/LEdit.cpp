@@ -125,7 +125,9 @@ bool LEdit::CreateEdit(int id, HWND parent, const RECT& rect, bool visible) {
 
 bool LEdit::OnCreate() {
     const bool ok = LWndMoveResize::OnCreate();
-    const RECT rc = ClientRect();
+    if (Dpi() != kBaseDpi)
+        MakeFont();
+    const RECT rc = ClientRectUnits();
     vbar_.Create(0, L"", 0, WS_CHILD, rc.right - kBarThickness, 0, kBarThickness, rc.bottom, handle_);
     hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - kBarThickness, rc.right, kBarThickness, handle_);
     vbar_.SetThumbColor(kThemeColor);
@@ -134,17 +136,26 @@ bool LEdit::OnCreate() {
     return ok;
 }
 
+void LEdit::OnDpiChanged(int old_dpi) {
+    LWndMoveResize::OnDpiChanged(old_dpi);
+    MakeFont();
+    Relayout();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Font, colour and text
 
 void LEdit::MakeFont() {
+    // A size in pixels is one in 96-DPI units: the glyphs are made for the display, not stretched.
+    const bool in_pixels = unit_ == Gdiplus::UnitPixel || unit_ == Gdiplus::UnitWorld;
+    const float em_size = in_pixels ? Px(em_size_) : em_size_;
     Gdiplus::FontFamily family(family_.c_str());
     if (family.GetLastStatus() == Gdiplus::Ok)
-        font_ = std::make_unique<Gdiplus::Font>(&family, em_size_, style_, static_cast<Gdiplus::Unit>(unit_));
+        font_ = std::make_unique<Gdiplus::Font>(&family, em_size, style_, static_cast<Gdiplus::Unit>(unit_));
     // A family that is not installed measures every text as 0 wide: the generic one stands in.
     if (!font_ || font_->GetLastStatus() != Gdiplus::Ok) {
         std::unique_ptr<Gdiplus::FontFamily> generic(Gdiplus::FontFamily::GenericSansSerif()->Clone());
-        font_ = std::make_unique<Gdiplus::Font>(generic.get(), em_size_, style_,
+        font_ = std::make_unique<Gdiplus::Font>(generic.get(), em_size, style_,
                                                 static_cast<Gdiplus::Unit>(unit_));
     }
 }

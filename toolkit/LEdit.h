@@ -47,6 +47,7 @@ public:
     LSurface RenderContent() override;
     bool OnCreate() override;
     bool OnSize(UINT type, int width, int height) override;
+    void OnDpiChanged(int old_dpi) override;
     void OnMove(int x, int y) override;
     void OnLButtonDown(WPARAM keys, int x, int y) override;
     void OnMouseMove(WPARAM keys, int x, int y) override;

@@ -4,6 +4,7 @@
 #include "base/LeadingInt.h"
 #include "base/SysConfig.h"
 #include "base/xml/CXmlDoc.h"
+#include "toolkit/Dpi.h"
 #include "toolkit/LCallFrame.h"
 #include "toolkit/LWnd.h"
 #include "toolkit/Toolkit.h"
@@ -244,6 +245,17 @@ void LObjectSub::Detach() {
 
 void LObjectSub::ShowAndRefresh() {}
 
+namespace {
+
+// The DPI a new window gets: its parent's for a child (null: a top-level window).
+int CreationDpi(HWND parent) {
+    if (LWnd* window = LWnd::FromHandle(parent))
+        return window->Dpi();
+    return parent ? DpiOfWindow(parent) : SystemDpi();
+}
+
+} // namespace
+
 bool LObjectSub::Create(int id, const std::wstring& title, DWORD ex_style, DWORD style, int x, int y,
                         int width, int height, HWND parent) {
     HINSTANCE instance = ToolkitInstance();
@@ -262,6 +274,16 @@ bool LObjectSub::Create(int id, const std::wstring& title, DWORD ex_style, DWORD
         if (!RegisterClassExW(&wc))
             return false;
     }
+    // Sizes, and a child's place in its parent, come in 96-DPI units; a top-level window's place is a
+    // point of the screen.
+    const bool child = (style & WS_CHILD) && parent;
+    const int dpi = CreationDpi(child ? parent : nullptr);
+    if (child) {
+        x = ScaleToDpi(x, dpi);
+        y = ScaleToDpi(y, dpi);
+    }
+    width = ScaleToDpi(width, dpi);
+    height = ScaleToDpi(height, dpi);
     HWND hwnd = CreateWindowExW(ex_style, kClassName, title.c_str(), style, x, y, width, height, parent,
                                 nullptr, instance, nullptr);
     if (!hwnd)

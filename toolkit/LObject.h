@@ -69,6 +69,7 @@ public:
     virtual void RestoreFocus();
     virtual bool Attach(int id, HWND handle);
     virtual void ShowAndRefresh();
+    // Size (and a child's place) in 96-DPI units.
     virtual bool Create(int id, const std::wstring& title, DWORD ex_style, DWORD style, int x, int y,
                         int width, int height, HWND parent);
 
@@ -76,6 +77,7 @@ public:
     // the object when no call into any toolkit window of this thread is running any more (at once
     // when none is). Code that goes on after a modal call asks IsDeletePending before touching it.
     void DeleteLater();
+
     bool IsDeletePending() const { return delete_pending_; }
 
     // Runs the object as a modal dialog on the empty layered dialog template; answers the result

@@ -189,6 +189,12 @@ LWnd* LWnd::FromHandle(HWND handle) {
     return it == windows.end() ? nullptr : it->second;
 }
 
+int LWnd::DpiOf(HWND handle) {
+    if (const LWnd* window = FromHandle(handle))
+        return window->Dpi();
+    return DpiOfWindow(handle);
+}
+
 LWnd* LWnd::FromId(int id) {
     ToolkitRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.by_id_lock);
@@ -237,6 +243,10 @@ bool LWnd::Attach(int id, HWND handle) {
         r.by_id.emplace(id_, this);
     }
     r.windows[handle] = this;
+    if (LWnd* parent = (StyleOf(handle) & WS_CHILD) ? FromHandle(GetParent(handle)) : nullptr)
+        dpi_ = parent->dpi_;
+    else
+        dpi_ = DpiOfWindow(handle);
     if (StyleOf(handle) & WS_VISIBLE)
         show_state_ = SW_SHOW;
     return OnCreate();
@@ -285,6 +295,9 @@ LRESULT LWnd::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         if (LOWORD(wp) == WM_LBUTTONDOWN)
             return SendMessageW(handle_, WM_LBUTTONDOWN, 0, lp);
         break;
+    case WM_DPICHANGED:
+        ApplyDpi(LOWORD(wp), reinterpret_cast<const RECT*>(lp));
+        return 0;
     case WM_MOUSEWHEEL: {
         // Default processing would hand the wheel on to every parent as well; it goes to one window
         // exactly once instead: the one under the pointer, as Windows scrolls inactive windows, or
@@ -372,7 +385,8 @@ LRESULT LWnd::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         OnLButtonUp(wp, x, y);
         if (pressed_) {
             pressed_ = 0;
-            if (std::abs(x - lpress_.x) <= click_tolerance_ && std::abs(y - lpress_.y) <= click_tolerance_)
+            if (std::abs(x - lpress_.x) <= Px(click_tolerance_) &&
+                std::abs(y - lpress_.y) <= Px(click_tolerance_))
                 OnClick(wp, x, y);
         }
         break;
@@ -576,6 +590,11 @@ RECT LWnd::ClientRect() const {
     return rc;
 }
 
+RECT LWnd::ClientRectUnits() const {
+    const RECT rc = ClientRect();
+    return RECT{0, 0, Units(static_cast<int>(rc.right)), Units(static_cast<int>(rc.bottom))};
+}
+
 RECT LWnd::WindowRect() const {
     RECT rc{};
     GetWindowRect(handle_, &rc);
@@ -748,6 +767,52 @@ LSurface LWnd::RenderContentRect(const RECT&, POINT& origin) {
 
 bool LWnd::DecoratesPresent() const {
     return false;
+}
+
+void LWnd::OnDpiChanged(int) {}
+
+void LWnd::SetDpiOfTree(int dpi) {
+    const int old = dpi_;
+    dpi_ = dpi;
+    for (LWnd* child : children_) {
+        HWND ch = child->handle_;
+        if (IsWindow(ch) && (StyleOf(ch) & WS_CHILD)) {
+            // The place in 96-DPI units is taken with the old scale before the new one makes pixels of it.
+            RECT rc{};
+            GetWindowRect(ch, &rc);
+            MapWindowPoints(nullptr, handle_, reinterpret_cast<POINT*>(&rc), 2);
+            const RECT now = RectToDpi(RectFromDpi(rc, old), dpi);
+            // Known beforehand, so the move is not taken for a resize that keeps grandchildren in place.
+            RECT screen = now;
+            MapWindowPoints(handle_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+            child->stored_rect_ = screen;
+            MoveWindow(ch, now.left, now.top, now.right - now.left, now.bottom - now.top, FALSE);
+        }
+        child->SetDpiOfTree(dpi);
+    }
+    if (old != dpi)
+        OnDpiChanged(old);
+}
+
+void LWnd::ApplyDpi(int dpi, const RECT* suggested) {
+    if (dpi <= 0)
+        return;
+    const RECT before = WindowRect();
+    {
+        const LWndBatch batch(*this);
+        SetDpiOfTree(dpi);
+        if (suggested && !(StyleOf(handle_) & WS_CHILD)) {
+            // The children were placed already: the new rectangle is no resize from the left or top.
+            stored_rect_ =
+                RECT{suggested->left, suggested->top, suggested->left + (before.right - before.left),
+                     suggested->top + (before.bottom - before.top)};
+            SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    RefreshStoredRects();
+    Refresh();
 }
 
 bool LWnd::Compose(HWND source, HWND target, LSurface& surface, int left, int top, int right, int bottom,

@@ -2,6 +2,7 @@
 // The toolkit window. Every toolkit window owns one native window of the class "LWnd"; all windows
 // below one top-level window are composed with per-pixel alpha into the top-level window's back
 // buffer and pushed to the screen with UpdateLayeredWindow (or copied, for an opaque window).
+#include "toolkit/Dpi.h"
 #include "toolkit/LCallFrame.h"
 #include "toolkit/LObject.h"
 #include "toolkit/surface/LSurface.h"
@@ -112,6 +113,9 @@ public:
     virtual LSurface RenderContentRect(const RECT& cut, POINT& origin);
     // True when CopyBackBuffer adds to the back buffer (the presented picture differs from it).
     virtual bool DecoratesPresent() const;
+    // The window and its children moved to a display of another DPI (Dpi() already answers the new
+    // one, the children have their new places); pictures and fonts made for the old one are remade.
+    virtual void OnDpiChanged(int old_dpi);
 
     // --- non-virtual operations
     // Many changes at once (a page building its children, a list refilled): between the first
@@ -143,6 +147,8 @@ public:
     void CenterOnCursorMonitor();
 
     static LWnd* FromHandle(HWND handle);
+    // The DPI of a toolkit window, or of any other window.
+    static int DpiOf(HWND handle);
     static LWnd* FromId(int id);
     // Thread-safe: the native handle of the first window with the id, or null.
     static HWND HandleFromId(int id);
@@ -160,6 +166,14 @@ public:
     const LSurface& BackBuffer() const { return back_buffer_; }
     RECT ClientRect() const;
     RECT WindowRect() const;
+
+    // Display scale (toolkit/Dpi.h): the window's DPI, and 96-DPI units to its pixels and back.
+    int Dpi() const { return dpi_; }
+    int Px(int units) const { return ScaleToDpi(units, dpi_); }
+    float Px(float units) const { return ScaleToDpi(units, dpi_); }
+    int Units(int pixels) const { return ScaleFromDpi(pixels, dpi_); }
+    // The client rectangle in 96-DPI units, for children laid out over it.
+    RECT ClientRectUnits() const;
 
 protected:
     // Press on this window: moves the toolkit focus to what the press hits; answers that window.
@@ -182,8 +196,9 @@ protected:
     int alpha_ = 255;
     std::multimap<UINT, HWND> subscriptions_;
     HWND parent_handle_ = nullptr; // the parent at creation, to leave its children list
-    int batch_ = 0;                // on the top-level window only
-    int dialogs_open_ = 0;         // on the top-level window only
+    int dpi_ = kBaseDpi;
+    int batch_ = 0;        // on the top-level window only
+    int dialogs_open_ = 0; // on the top-level window only
     bool batch_dirty_ = false;
     // On the top-level window: the screen may differ from the back buffer outside any rectangle
     // presented next (nothing pushed yet, a push skipped, a new back buffer, a cleared window).
@@ -192,6 +207,10 @@ protected:
 private:
     friend class LDialogScope;
     void PresentArea(HWND source, const RECT& rect, bool dirty_only);
+    // Takes the new DPI for the window and its descendants: children keep their size and place in
+    // 96-DPI units, the top-level window takes the rectangle the system suggests (null: keeps its place).
+    void ApplyDpi(int dpi, const RECT* suggested);
+    void SetDpiOfTree(int dpi);
 };
 
 // Marks, for its lifetime, a dialog open over the toolkit window `owner` (its top-level window);

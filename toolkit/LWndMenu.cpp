@@ -202,7 +202,7 @@ bool LWndMenuWithShadow::OnSize(UINT type, int width, int height) {
 }
 
 void LWndMenuWithShadow::BuildShadow() {
-    shadow_ = BuildPanelWithShadow(handle_, shadow_width_);
+    shadow_ = BuildPanelWithShadow(handle_, Px(shadow_width_));
 }
 
 LSurface LWndMenuWithShadow::RenderContent() {
@@ -214,15 +214,16 @@ LSurface LWndMenuWithShadow::RenderContent() {
 
 POINT LWndMenuWithShadow::PlacePopup(int x, int y) {
     POINT pos = LWndMenu::PlacePopup(x, y);
-    pos.x -= shadow_width_;
+    pos.x -= Px(shadow_width_);
     return pos;
 }
 
 POINT LWndMenuWithShadow::PlaceSubmenu(const RECT& menu_rect, const RECT& item_rect, POINT point) {
     POINT pos = LWndMenu::PlaceSubmenu(menu_rect, item_rect, point);
     // Away from the item, and up so that the first item lines up with the hovered one.
-    pos.x += pos.x >= item_rect.right ? shadow_width_ : -shadow_width_;
-    pos.y -= shadow_width_ + shadow_offset_;
+    const int shadow = Px(shadow_width_);
+    pos.x += pos.x >= item_rect.right ? shadow : -shadow;
+    pos.y -= shadow + Px(shadow_offset_);
     return pos;
 }
 

@@ -92,7 +92,7 @@ void LWndMoveResize::MoveResizeHitTest(int x, int y, const RECT& wr) {
     sizing_edges_ = 0;
     int cursor = kCursorNormal;
     if (edges_enabled_) {
-        const int e = edge_width_;
+        const int e = Px(edge_width_);
         const bool left = x < wr.left + e, right = x >= wr.right - e;
         const bool top = y < wr.top + e, bottom = y >= wr.bottom - e;
         if ((left && top) || (right && bottom)) {
@@ -171,7 +171,7 @@ void LWndMoveResize::OnMouseMove(WPARAM keys, int x, int y) {
 }
 
 RECT LWndMoveResize::GetMinSizeRect() {
-    const int m = UiLineHeight();
+    const int m = Px(UiLineHeight());
     const RECT wr = WindowRect();
     return RECT{wr.right - m, wr.bottom - m, wr.left + m, wr.top + m};
 }

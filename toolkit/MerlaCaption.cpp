@@ -29,12 +29,12 @@ bool MerlaCaption::OnCreate() {
     const bool ok = LWndMoveResize::OnCreate();
     // A dialog made from the shared template comes with the template's size.
     const RECT wr = WindowRect();
-    if (wr.right - wr.left != window_width_ || wr.bottom - wr.top != window_height_)
-        SetWindowPos(handle_, nullptr, 0, 0, window_width_, window_height_,
+    if (wr.right - wr.left != Px(window_width_) || wr.bottom - wr.top != Px(window_height_))
+        SetWindowPos(handle_, nullptr, 0, 0, Px(window_width_), Px(window_height_),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (!title_.empty())
         SetWindowTextW(handle_, title_.c_str());
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     // Right-aligned by its own width, as after a resize: a caption lower than the button would
     // otherwise push it past the panel.
     close_.Create(kCloseId, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - margin_ - kCloseSide, margin_,

@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/ScaledPicture.h"
 #include "base/SysConfig.h"
+#include "toolkit/LWnd.h"
 
 #include <gdiplus.h>
 #include <objidl.h>
@@ -145,7 +146,7 @@ LSurface DrawTextSurface(HWND window, const Gdiplus::Font& font, const Gdiplus::
 
 LSurface DrawTextSurface(HWND window, const Gdiplus::StringFormat& format, std::wstring_view text,
                          uint32_t argb, int width, int height) {
-    auto font = CreateUiFont(kUiFontSize);
+    auto font = CreateUiFont(ScaleToDpi(kUiFontSize, LWnd::DpiOf(window)));
     return DrawTextSurface(window, *font, format, text, argb, width, height);
 }
 

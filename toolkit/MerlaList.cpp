@@ -39,7 +39,7 @@ MerlaList::MerlaList() {
 
 bool MerlaList::OnCreate() {
     const bool ok = LWnd::OnCreate();
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     vbar_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - bar_width_ - 1, 0, bar_width_, rc.bottom,
                  handle_);
     hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - bar_height_ - 1, rc.right, bar_height_, handle_);

@@ -102,18 +102,18 @@ LSurface MerlaMenuItem::RenderContent() {
     if (!s)
         return s;
     const int W = s.width(), H = s.height();
+    const int inset = Px(kHighlightInset), column = Px(column_width_), side = Px(picture_side_);
     if (mouse_flags_ & kMouseHover)
-        DrawHighlightBox(handle_, s, kHighlightInset, 0, W - 2 * kHighlightInset, H);
+        DrawHighlightBox(handle_, s, inset, 0, W - 2 * inset, H);
     if (!picture_.empty())
-        DrawPictureFile(ResPicture(picture_), s, (column_width_ - picture_side_) / 2, (H - picture_side_) / 2,
-                        picture_side_, picture_side_);
+        DrawPictureFile(ResPicture(picture_), s, (column - side) / 2, (H - side) / 2, side, side);
     wchar_t buf[kMaxText + 1] = {};
     const int n = GetWindowTextW(handle_, buf, kMaxText + 1);
-    if (draws_text_ && n > 0 && W > column_width_) {
+    if (draws_text_ && n > 0 && W > column) {
         const std::wstring_view text(buf, static_cast<size_t>(n));
         auto format = MakeStringFormat(kAlignNear, kAlignCenter);
-        LSurface t = DrawTextSurface(handle_, *format, text, kDefaultTextColor, W - column_width_, H);
-        BlendWithAlpha(s, t, column_width_, 0, static_cast<int>(kDefaultTextColor >> 24));
+        LSurface t = DrawTextSurface(handle_, *format, text, kDefaultTextColor, W - column, H);
+        BlendWithAlpha(s, t, column, 0, static_cast<int>(kDefaultTextColor >> 24));
     }
     return s;
 }
@@ -238,7 +238,7 @@ MerlaMenuItemSetAlpha::MerlaMenuItemSetAlpha() : MerlaMenuItem(kDefaultPictureSi
 bool MerlaMenuItemSetAlpha::OnCreate() {
     const bool ok = MerlaMenuItem::OnCreate();
     slider_.SetRange(0, kMaxAlpha);
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     slider_.Create(0, kSliderTitle, 0, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom, handle_);
     Refresh();
     return ok;

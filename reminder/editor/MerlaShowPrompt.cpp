@@ -428,7 +428,7 @@ void MerlaShowPrompt::SetNoteFolder(const std::wstring& folder) {
 
 bool MerlaShowPrompt::OnCreate() {
     const bool ok = LWnd::OnCreate();
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     list_.Create(0, L"提醒标签列表", 0, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, kListHeight, handle_);
     list_.Subscribe(kPromptChanged, GetParent(handle_));
     gif_.Create(0, L"gif图片窗口", 0, WS_CHILD, 0, kListHeight + kGifRoom - kGifHeight, kGifWidth, kGifHeight,
