@@ -60,6 +60,7 @@ public:
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
     LSurface RenderContent() override;
     LSurface RenderContentRect(const RECT& cut, POINT& origin) override;
+    void PaintOverContent(LSurface& work, const RECT& cut) override;
     bool PreTranslateMessage(MSG* msg) override;
     bool OnCreate() override;
     bool OnKillFocus(LWnd* new_focus) override;
@@ -231,9 +232,10 @@ protected:
     // Reflow, repaint, caret placed and shown: the end of every handled edit.
     void AfterEdit();
     void EnsureCaretVisible();
-    void ShowCaret();
-    void HideCaret();
-    // The caret window, made when first needed by an edit that waits (lazy_caret_).
+    // Without repaint the caret's change waits for the composition that follows.
+    void ShowCaret(bool repaint = true);
+    void HideCaret(bool repaint = true);
+    // The caret, made when first needed by an edit that waits (lazy_caret_).
     void EnsureCaret();
     void ClosePictureFrame();
     // Row index under a document y (first / last row above / below the rows).
@@ -330,8 +332,8 @@ protected:
     const Gdiplus::Font* ime_font_ = nullptr; // the composition font last given to the input method
     RECT ime_caret_{};                        // and the caret line it was placed at
     bool loading_ = false;
-    // Edits that are many and seldom written in (the boxes on notes) make their caret window only
-    // when it first shows.
+    // Edits that are many and seldom written in (the boxes on notes) make their caret only when it
+    // first shows.
     bool lazy_caret_ = false;
 
     // What each row last painted on the surface: unchanged rows are moved, not drawn again.

@@ -227,11 +227,14 @@ bool LRichEdit::HandleKey(UINT key) {
         end_index_ = anchor_index;
     }
     EnsureCaretVisible();
-    Refresh();
+    // The caret is composed with the rest of the edit.
     if (HasSelection())
-        HideCaret();
+        HideCaret(false);
     else
-        ShowCaret();
+        ShowCaret(false);
+    Refresh();
+    if (caret_)
+        caret_->Repaint();
     PlaceInputMethod();
     return true;
 }
@@ -369,6 +372,11 @@ void LRichEdit::OnRButtonUp(WPARAM keys, int x, int y) {
     }
 }
 
+void LRichEdit::PaintOverContent(LSurface& work, const RECT& cut) {
+    if (caret_)
+        caret_->PaintInto(work, cut);
+}
+
 bool LRichEdit::OnKillFocus(LWnd* new_focus) {
     if (new_focus && frame_ && new_focus == frame_.get())
         return false;
@@ -453,13 +461,16 @@ void LRichEdit::AfterEdit() {
     Reflow();
     edit_times_.reflow = PerfNowMs() - t;
     EnsureCaretVisible();
-    RefreshChanged();
     t = PerfNowMs();
+    // The caret's old and new places join the band of changed rows: one composition, one push.
     if (HasSelection())
-        HideCaret();
+        HideCaret(false);
     else
-        ShowCaret();
+        ShowCaret(false);
     edit_times_.caret = PerfNowMs() - t;
+    RefreshChanged();
+    if (caret_)
+        caret_->Repaint(); // whatever the band did not take
 }
 
 void LRichEdit::Refresh() {
@@ -471,6 +482,8 @@ void LRichEdit::Refresh() {
     if (redrawn) {
         Present();
         NoteShownView();
+        if (caret_)
+            caret_->TakeDirty(); // composed with the rest
     }
     edit_times_.compose = composed - t;
     edit_times_.present = PerfNowMs() - composed;
@@ -505,6 +518,15 @@ void LRichEdit::RefreshChanged() {
         band.bottom = std::min<int>(changed_bottom_ - scroll_y_ + kBandSlack, rc.bottom);
     }
     changed_top_ = changed_bottom_ = 0;
+    if (caret_) {
+        RECT caret = caret_->TakeDirty();
+        if (IntersectRect(&caret, &caret, &rc)) {
+            if (band.bottom <= band.top)
+                band = caret;
+            else
+                UnionRect(&band, &band, &caret);
+        }
+    }
     edit_times_.band_height = std::max<int>(band.bottom - band.top, 0);
     if (band.bottom <= band.top) {
         edit_times_.compose = edit_times_.present = 0;

@@ -112,6 +112,9 @@ public:
     virtual LSurface RenderContentRect(const RECT& cut, POINT& origin);
     // True when CopyBackBuffer adds to the back buffer (the presented picture differs from it).
     virtual bool DecoratesPresent() const;
+    // Drawn over the window's own picture as it is composed (a caret): `work` holds the client
+    // rectangle `cut`.
+    virtual void PaintOverContent(LSurface& work, const RECT& cut);
 
     // --- non-virtual operations
     // Many changes at once (a page building its children, a list refilled): between the first
