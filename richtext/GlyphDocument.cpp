@@ -131,8 +131,22 @@ std::wstring GlyphDocument::GetText() const {
 }
 
 void GlyphDocument::Layout() {
+    LayoutRows(nullptr);
+}
+
+void GlyphDocument::LayoutRows(const std::vector<bool>* kept) {
     float y = kTopMargin;
-    for (LGlyphEditRow* row : rows_) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        LGlyphEditRow* row = rows_[r];
+        // A row kept as it was laid out only moves, when rows above it grew or shrank.
+        if (kept && (*kept)[r]) {
+            if (row->SlotTop() != y) {
+                row->MoveSlotTo(y);
+                row->Place();
+            }
+            y += static_cast<float>(row->GetHeight());
+            continue;
+        }
         Gdiplus::RectF box = row->Box();
         box.X = static_cast<float>(text_indent_);
         box.Width = static_cast<float>(surface_.width());
@@ -261,7 +275,123 @@ void GlyphDocument::Paint() {
     GdiFlush();
 }
 
-void GlyphDocument::Reflow(const WrapRule& rule) {
+void GlyphDocument::NoteLaid(const WrapRule& rule) {
+    laid_.clear();
+    laid_.reserve(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r)
+        laid_[rows_[r]] = LaidRow{r, rows_[r]->Revision()};
+    laid_rule_ = rule;
+    laid_indent_ = text_indent_;
+    laid_width_ = surface_.width();
+}
+
+bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
+    if (rule.wrap != laid_rule_.wrap || rule.origin != laid_rule_.origin || rule.limit != laid_rule_.limit ||
+        rule.glyph_spacing != laid_rule_.glyph_spacing || text_indent_ != laid_indent_ ||
+        surface_.width() != laid_width_ || rows_.empty())
+        return false;
+    // An emptied row: the whole document settles which rows stay. A blank last row after a
+    // paragraph end is the caret's.
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r]->Count() == 0 && !(r > 0 && r + 1 == rows_.size() && rows_[r - 1]->Count() > 0 &&
+                                        rows_[r - 1]->Children().back()->IsParagraphEnd()))
+            return false;
+    }
+    auto as_laid = [&](size_t r) {
+        auto it = laid_.find(rows_[r]);
+        return it != laid_.end() && it->second.revision == rows_[r]->Revision() ? &it->second : nullptr;
+    };
+    // Each paragraph: its rows as the last reflow left them, one after another, or broken again.
+    std::vector<LGlyphEditRow*> out;
+    out.reserve(rows_.size() + 4);
+    std::vector<bool> kept;
+    kept.reserve(rows_.size() + 4);
+    std::vector<LGlyphEditRow*> dropped;
+    LGlyph* caret_glyph = nullptr;
+    if (caret_row_ < RowCount() && caret_index_ < rows_[static_cast<size_t>(caret_row_)]->Count())
+        caret_glyph = rows_[static_cast<size_t>(caret_row_)]->At(caret_index_);
+    for (size_t first = 0; first < rows_.size();) {
+        size_t last = first;
+        while (last + 1 < rows_.size() &&
+               !(rows_[last]->Count() > 0 && rows_[last]->Children().back()->IsParagraphEnd()))
+            ++last;
+        if (rows_[first]->Count() == 0) { // the blank last row
+            out.push_back(rows_[first]);
+            kept.push_back(as_laid(first) != nullptr);
+            first = last + 1;
+            continue;
+        }
+        bool same = true;
+        for (size_t r = first; r <= last && same; ++r) {
+            const LaidRow* laid = as_laid(r);
+            same = laid && (r == first || laid->index == as_laid(r - 1)->index + 1);
+        }
+        if (same) {
+            for (size_t r = first; r <= last; ++r) {
+                out.push_back(rows_[r]);
+                kept.push_back(true);
+            }
+            first = last + 1;
+            continue;
+        }
+        std::vector<LGlyph*> glyphs;
+        std::unordered_map<const LGlyph*, LGlyphEditRow*> row_of_start;
+        for (size_t r = first; r <= last; ++r) {
+            LGlyphEditRow* row = rows_[r];
+            row_of_start[row->At(0)] = row;
+            row->MoveGlyphsOut(glyphs);
+        }
+        const std::vector<size_t> starts = BreakLines(glyphs, rule);
+        LGlyphEditRow* previous = nullptr;
+        for (size_t r = 0; r < starts.size(); ++r) {
+            const size_t end = r + 1 < starts.size() ? starts[r + 1] : glyphs.size();
+            LGlyphEditRow* row = nullptr;
+            auto it = row_of_start.find(glyphs[starts[r]]);
+            if (it != row_of_start.end()) {
+                row = it->second;
+                row_of_start.erase(it);
+            } else {
+                row = CreateRow(0);
+                rows_.erase(rows_.begin()); // placed below, with the rest
+                if (previous)
+                    row->SetLineGap(previous->LineGap()); // a wrapped part of the paragraph above
+            }
+            row->SetGlyphsUnmeasured(glyphs.begin() + static_cast<ptrdiff_t>(starts[r]),
+                                     glyphs.begin() + static_cast<ptrdiff_t>(end));
+            out.push_back(row);
+            kept.push_back(false);
+            previous = row;
+        }
+        for (auto& [glyph, row] : row_of_start)
+            dropped.push_back(row);
+        first = last + 1;
+    }
+    rows_ = std::move(out);
+    for (LGlyphEditRow* row : dropped) {
+        // A row an undo record still keeps is the record's to delete.
+        if (GlyphLiveSet::Instance().Count(row) == 0)
+            delete row;
+    }
+    caret_row_ = std::max(RowCount() - 1, 0);
+    caret_index_ = rows_.empty() ? 0 : rows_.back()->Count();
+    bool found = false;
+    for (int r = 0; caret_glyph && !found && r < RowCount(); ++r) {
+        const auto& children = rows_[static_cast<size_t>(r)]->Children();
+        auto at = std::find(children.begin(), children.end(), caret_glyph);
+        if (at != children.end()) {
+            caret_row_ = r;
+            caret_index_ = static_cast<int>(at - children.begin());
+            found = true;
+        }
+    }
+    LayoutRows(&kept);
+    NoteLaid(rule);
+    return true;
+}
+
+void GlyphDocument::Reflow(const WrapRule& rule, bool keep_untouched) {
+    if (keep_untouched && ReflowTouched(rule))
+        return;
     // Rows are kept with the glyph they start with, so line gaps and row icons stay with their text.
     std::vector<LGlyph*> glyphs;
     glyphs.reserve(static_cast<size_t>(GlyphCount()));
@@ -328,6 +458,7 @@ void GlyphDocument::Reflow(const WrapRule& rule) {
         }
     }
     Layout();
+    NoteLaid(rule);
 }
 
 void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {

@@ -680,7 +680,7 @@ int LRichEdit::InsertTyped(std::vector<LGlyph*> glyphs, int group) {
     if (!joins)
         ++change_counter_;
     SetCaretOffset(end);
-    AfterEdit();
+    AfterEdit(true);
     OnChanged();
     return group;
 }
@@ -699,7 +699,7 @@ void LRichEdit::Backspace() {
         SetCaretOffset(at - 1);
     }
     ++change_counter_;
-    AfterEdit();
+    AfterEdit(true);
     OnChanged();
 }
 

@@ -229,8 +229,9 @@ protected:
     // In password mode every character is the same box, whichever way it enters: its own measures
     // would give the hidden text's shape away.
     void FitPasswordBox(LGlyph* g) const;
-    // Reflow, repaint, caret placed and shown: the end of every handled edit.
-    void AfterEdit();
+    // Reflow, repaint, caret placed and shown: the end of every handled edit. Typing only adds or
+    // takes out glyphs: the paragraphs it did not touch keep their rows.
+    void AfterEdit(bool typed = false);
     void EnsureCaretVisible();
     // Without repaint the caret's change waits for the composition that follows.
     void ShowCaret(bool repaint = true);
@@ -276,6 +277,8 @@ protected:
     void DragScroll(int x, int y);
     void Backspace();
     void RepaintSurface();
+    // Draws the rows between the document y's whose drawing waited until they came into view.
+    void InkRows(int doc_top, int doc_bottom);
     // After an edit: composes and presents only the band of rows whose pixels changed since the
     // screen last showed the edit, when nothing else about the view changed; Refresh otherwise.
     void RefreshChanged();
@@ -340,9 +343,12 @@ protected:
     struct PaintedRow {
         std::vector<LGlyph*> glyphs;
         int top = 0, height = 0, x = 0, baseline = 0;
+        bool inked = false; // false: drawn once it comes into view
+        unsigned pass = 0;  // the last RepaintSurface that saw the row
     };
     std::unordered_map<const LGlyphEditRow*, PaintedRow> painted_;
     int painted_bottom_ = 0;
+    unsigned paint_pass_ = 0;
     int rows_repainted_ = 0;
     // Document rows of pixels changed on the surface and not yet composed (top < bottom when any).
     int changed_top_ = 0, changed_bottom_ = 0;
@@ -357,4 +363,5 @@ protected:
     // own (a derived class that draws more over it keeps the whole picture).
     bool band_pictures_ = false;
     EditTimes edit_times_;
+    bool keep_untouched_ = false; // the next reflow breaks only the paragraphs that changed
 };

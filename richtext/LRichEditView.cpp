@@ -435,7 +435,7 @@ bool LRichEdit::Reflow() {
     } else {
         rule.wrap = false;
     }
-    doc_.Reflow(rule);
+    doc_.Reflow(rule, keep_untouched_);
     SetSelection(anchor, caret);
     UpdateContentWidth();
     UpdateContentHeight();
@@ -456,9 +456,11 @@ void LRichEdit::UpdateContentHeight() {
     content_height_ = doc_.ContentHeight();
 }
 
-void LRichEdit::AfterEdit() {
+void LRichEdit::AfterEdit(bool typed) {
     double t = PerfNowMs();
+    keep_untouched_ = typed;
     Reflow();
+    keep_untouched_ = false;
     edit_times_.reflow = PerfNowMs() - t;
     EnsureCaretVisible();
     t = PerfNowMs();
@@ -563,28 +565,34 @@ void LRichEdit::RepaintSurface() {
         int from, to, height;
     };
     std::vector<Move> moves;
-    std::vector<LGlyphEditRow*> dirty;
-    std::unordered_map<const LGlyphEditRow*, PaintedRow> now;
-    now.reserve(static_cast<size_t>(doc_.RowCount()));
+    std::vector<std::pair<LGlyphEditRow*, PaintedRow*>> dirty;
+    // The record of each row is brought up to date in place; records of rows gone are dropped.
+    ++paint_pass_;
     int bottom = 0;
     for (int r = 0; r < doc_.RowCount(); ++r) {
         LGlyphEditRow* row = doc_.Row(r);
-        PaintedRow p;
-        p.glyphs = row->Children();
-        p.top = static_cast<int>(row->SlotTop());
-        p.height = row->GetHeight();
-        p.x = static_cast<int>(row->Box().X);
-        p.baseline = row->GetAscent();
-        bottom = std::max(bottom, p.top + p.height);
-        auto it = painted_.find(row);
-        const bool intact = it != painted_.end() && it->second.height == p.height && it->second.x == p.x &&
-                            it->second.baseline == p.baseline && it->second.glyphs == p.glyphs;
-        if (!intact)
-            dirty.push_back(row);
-        else if (it->second.top != p.top)
-            moves.push_back({it->second.top, p.top, p.height});
-        now.emplace(row, std::move(p));
+        const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
+        const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
+        bottom = std::max(bottom, top + h);
+        auto [it, added] = painted_.try_emplace(row);
+        PaintedRow& p = it->second;
+        const bool intact =
+            !added && p.height == h && p.x == x && p.baseline == baseline && p.glyphs == row->Children();
+        if (!intact) {
+            p.glyphs = row->Children();
+            p.inked = false;
+            dirty.emplace_back(row, &p);
+        } else if (p.inked && p.top != top) {
+            moves.push_back({p.top, top, h});
+        }
+        p.top = top;
+        p.height = h;
+        p.x = x;
+        p.baseline = baseline;
+        p.pass = paint_pass_;
     }
+    for (auto it = painted_.begin(); it != painted_.end();)
+        it = it->second.pass != paint_pass_ ? painted_.erase(it) : std::next(it);
     // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
     for (const Move& m : moves) {
         if (m.to < m.from && m.from + m.height <= height)
@@ -594,10 +602,16 @@ void LRichEdit::RepaintSurface() {
         if (it->to > it->from && it->to + it->height <= height)
             std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
     }
+    // Only rows in view are drawn now; the rest (a long paragraph wrapping anew below the view)
+    // when they come into it.
+    const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
     HDC dc = s.dc();
-    for (LGlyphEditRow* row : dirty) {
-        const PaintedRow& p = now[row];
+    for (auto [row, record] : dirty) {
+        PaintedRow& p = *record;
+        if (p.top >= view_bottom || p.top + p.height <= view_top)
+            continue;
         clear(p.top, p.height);
+        p.inked = true;
         if (password_)
             continue; // painted from the password picture instead
         for (LGlyph* g : row->Children())
@@ -618,14 +632,46 @@ void LRichEdit::RepaintSurface() {
         changed_top_ = std::min(changed_top_, top);
         changed_bottom_ = std::max(changed_bottom_, top + h);
     };
-    for (LGlyphEditRow* row : dirty)
-        changed(now[row].top, now[row].height);
+    for (const auto& [row, record] : dirty)
+        changed(record->top, record->height);
     for (const Move& m : moves)
         changed(m.to, m.height);
     changed(bottom, painted_bottom_ - bottom);
     rows_repainted_ = static_cast<int>(dirty.size());
-    painted_ = std::move(now);
     painted_bottom_ = bottom;
+}
+
+void LRichEdit::InkRows(int doc_top, int doc_bottom) {
+    LSurface& s = doc_.MutableSurface();
+    if (!s)
+        return;
+    bool flushed = false;
+    for (int r = std::max(RowAtY(doc_top), 0); r < doc_.RowCount(); ++r) {
+        LGlyphEditRow* row = doc_.Row(r);
+        auto it = painted_.find(row);
+        if (it == painted_.end())
+            continue;
+        PaintedRow& p = it->second;
+        if (p.top >= doc_bottom)
+            break;
+        if (p.inked || p.top + p.height <= doc_top)
+            continue;
+        if (!flushed)
+            GdiFlush();
+        flushed = true;
+        const int top = std::clamp(p.top, 0, s.height()),
+                  bottom = std::clamp(p.top + p.height, 0, s.height());
+        if (bottom > top)
+            std::memset(s.Row(top), 0,
+                        static_cast<size_t>(bottom - top) * static_cast<size_t>(s.width()) * 4);
+        p.inked = true;
+        if (password_)
+            continue;
+        for (LGlyph* g : row->Children())
+            g->DrawSelf(s.dc(), s.bits());
+    }
+    if (flushed)
+        GdiFlush();
 }
 
 void LRichEdit::BlendSolid(LSurface& target, int x, int y, int w, int h, uint32_t argb) {
@@ -671,6 +717,7 @@ LSurface LRichEdit::RenderContentRect(const RECT& cut, POINT& origin) {
         return LWnd::RenderContentRect(cut, origin);
     // The band of the whole width: rows drawn as RenderContent draws them, shifted up by its top.
     origin = POINT{0, cut.top};
+    InkRows(scroll_y_ + cut.top, scroll_y_ + cut.bottom);
     LSurface out = CreateSurface(handle_, rc.right, cut.bottom - cut.top, 0);
     if (!out)
         return out;
@@ -694,6 +741,7 @@ LSurface LRichEdit::RenderContentRect(const RECT& cut, POINT& origin) {
 
 LSurface LRichEdit::RenderContent() {
     const RECT rc = ClientRect();
+    InkRows(scroll_y_, scroll_y_ + rc.bottom);
     LSurface out = CreateSurface(handle_, rc.right, rc.bottom, 0);
     if (!out)
         return out;

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Timer ticks come this much early now and then.
+constexpr DWORD kTickSlackMs = 20;
+
 // The caret blinking on each owner's timer.
 std::unordered_map<HWND, LCaret*>& Blinking() {
     static std::unordered_map<HWND, LCaret*> carets;
@@ -53,8 +56,15 @@ bool LCaret::CreateFor(HWND owner) {
 void CALLBACK LCaret::BlinkProc(HWND owner, UINT, UINT_PTR timer_id, DWORD) {
     const LCallFrame frame;
     auto& carets = Blinking();
-    if (auto it = carets.find(owner); it != carets.end())
-        it->second->OnTimer(timer_id);
+    auto it = carets.find(owner);
+    if (it == carets.end())
+        return;
+    // Typing shows the caret again at every key without setting the timer anew: a tick sooner than
+    // a blink after the last show leaves the line on.
+    LCaret* caret = it->second;
+    if (caret->IsVisible() && GetTickCount() - caret->shown_at_ < kBlinkMs - kTickSlackMs)
+        return;
+    caret->OnTimer(timer_id);
 }
 
 RECT LCaret::ScreenRect() const {
@@ -129,6 +139,7 @@ void LCaret::Hide(bool repaint) {
     if (!owner_)
         return;
     KillTimer(owner_, kBlinkTimer);
+    blinking_ = false;
     AddDirty(Drawn());
     blink_ = 0;
     if (repaint)
@@ -145,7 +156,9 @@ void LCaret::ShowCaret(bool repaint) {
         AddDirty(Drawn());
     if (repaint)
         Repaint();
-    SetTimer(owner_, kBlinkTimer, kBlinkMs, &LCaret::BlinkProc);
+    shown_at_ = GetTickCount();
+    if (!blinking_)
+        blinking_ = SetTimer(owner_, kBlinkTimer, kBlinkMs, &LCaret::BlinkProc) != 0;
 }
 
 void LCaret::OnTimer(UINT_PTR timer_id) {

@@ -57,6 +57,8 @@ private:
     uint32_t color_ = 0xFF000000;
     int pen_width_ = kDefaultPenWidth;
     int blink_ = 0;
+    bool blinking_ = false; // the owner's timer runs
+    DWORD shown_at_ = 0;    // tick count of the last show: the blink starts over from there
     HWND owner_ = nullptr;
     RECT line_{};             // in the owner's client coordinates
     std::vector<RECT> dirty_; // client rectangles to compose again; apart ones stay apart

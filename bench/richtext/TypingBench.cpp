@@ -74,11 +74,16 @@ std::wstring MakeParagraph() {
     return MixedRun(kDocumentChars, 0);
 }
 
+// White paper under the edit; a part of it is as cheap as its size, as a note's cached background is.
 class Paper : public LWnd {
 public:
     LSurface RenderContent() override {
         const RECT rc = ClientRect();
         return CreateSurface(GetHandle(), rc.right, rc.bottom, 0xFFFFFFFF);
+    }
+    LSurface RenderContentRect(const RECT& cut, POINT& origin) override {
+        origin = POINT{cut.left, cut.top};
+        return CreateSurface(GetHandle(), cut.right - cut.left, cut.bottom - cut.top, 0xFFFFFFFF);
     }
 };
 
@@ -245,8 +250,8 @@ DocumentFigures VelinTyping(const std::wstring& text) {
         collector.Add(times.back(), edit.LastEditTimes());
         if (getenv("TYPING_TRACE")) {
             const auto& t = edit.LastEditTimes();
-            std::printf("trace %.2f: reflow %.2f compose %.2f present %.2f caret %.2f band %d\n", times.back(),
-                        t.reflow, t.compose, t.present, t.caret, t.band_height);
+            std::printf("trace %.2f: reflow %.2f compose %.2f present %.2f caret %.2f band %d\n",
+                        times.back(), t.reflow, t.compose, t.present, t.caret, t.band_height);
         }
         repaints += edit.RowsRepainted();
         Pump();

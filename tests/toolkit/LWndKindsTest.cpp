@@ -91,14 +91,30 @@ TEST(LWndWithShadow, WhitePanelInsideASoftShadow) {
     EXPECT_EQ(b.Pixel(75, 30), 0xFFFFFFFFu);
 }
 
+namespace {
+
+// An owner draws its caret over its own picture, as the edits do.
+class CaretOwner : public ColorWnd {
+public:
+    CaretOwner() : ColorWnd(Opaque(0xFFFFFF)) {}
+    void PaintOverContent(LSurface& work, const RECT& cut) override {
+        if (caret)
+            caret->PaintInto(work, cut);
+    }
+    LCaret* caret = nullptr;
+};
+
+} // namespace
+
 // The caret is a line in its owner's picture: moved, it leaves its old place; the owner's edge cuts
 // it; each blink tick and hiding take it away or bring it back.
 TEST(LCaret, IsDrawnIntoItsOwnersPictureWhereItStands) {
-    ColorWnd owner(Opaque(0xFFFFFF));
+    CaretOwner owner;
     ASSERT_TRUE(owner.CreateTop(100, 100, 200, 100, true));
     ASSERT_TRUE(owner.Redraw());
     LCaret caret;
     ASSERT_TRUE(caret.CreateFor(owner.GetHandle()));
+    owner.caret = &caret;
     const LSurface& b = owner.BackBuffer();
     caret.Place(150, 110, 20);
     caret.ShowCaret();
