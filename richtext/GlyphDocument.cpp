@@ -275,20 +275,29 @@ void GlyphDocument::Paint() {
     GdiFlush();
 }
 
+namespace {
+
+// Layout passes, unique among all documents: a row carries the pass that last placed it.
+unsigned NextLayoutPass() {
+    static unsigned last = 0;
+    return ++last;
+}
+
+} // namespace
+
 void GlyphDocument::NoteLaid(const WrapRule& rule) {
-    laid_.clear();
-    laid_.reserve(rows_.size());
+    laid_pass_ = NextLayoutPass();
     for (size_t r = 0; r < rows_.size(); ++r)
-        laid_[rows_[r]] = LaidRow{r, rows_[r]->Revision()};
+        rows_[r]->NoteLaid(laid_pass_, r);
     laid_rule_ = rule;
     laid_indent_ = text_indent_;
     laid_width_ = surface_.width();
 }
 
 bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
-    if (rule.wrap != laid_rule_.wrap || rule.origin != laid_rule_.origin || rule.limit != laid_rule_.limit ||
-        rule.glyph_spacing != laid_rule_.glyph_spacing || text_indent_ != laid_indent_ ||
-        surface_.width() != laid_width_ || rows_.empty())
+    if (laid_pass_ == 0 || rule.wrap != laid_rule_.wrap || rule.origin != laid_rule_.origin ||
+        rule.limit != laid_rule_.limit || rule.glyph_spacing != laid_rule_.glyph_spacing ||
+        text_indent_ != laid_indent_ || surface_.width() != laid_width_ || rows_.empty())
         return false;
     // An emptied row: the whole document settles which rows stay. A blank last row after a
     // paragraph end is the caret's.
@@ -297,11 +306,12 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
                                         rows_[r - 1]->Children().back()->IsParagraphEnd()))
             return false;
     }
-    auto as_laid = [&](size_t r) {
-        auto it = laid_.find(rows_[r]);
-        return it != laid_.end() && it->second.revision == rows_[r]->Revision() ? &it->second : nullptr;
+    // A row as the last layout left it, right after the row before it then as well.
+    auto as_laid = [&](size_t r) { return rows_[r]->LaidIn(laid_pass_) >= 0; };
+    auto follows = [&](size_t r) {
+        return as_laid(r) && as_laid(r - 1) &&
+               rows_[r]->LaidIn(laid_pass_) == rows_[r - 1]->LaidIn(laid_pass_) + 1;
     };
-    // Each paragraph: its rows as the last reflow left them, one after another, or broken again.
     std::vector<LGlyphEditRow*> out;
     out.reserve(rows_.size() + 4);
     std::vector<bool> kept;
@@ -310,6 +320,12 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
     LGlyph* caret_glyph = nullptr;
     if (caret_row_ < RowCount() && caret_index_ < rows_[static_cast<size_t>(caret_row_)]->Count())
         caret_glyph = rows_[static_cast<size_t>(caret_row_)]->At(caret_index_);
+    auto keep = [&](size_t from, size_t to) {
+        for (size_t r = from; r <= to; ++r) {
+            out.push_back(rows_[r]);
+            kept.push_back(true);
+        }
+    };
     for (size_t first = 0; first < rows_.size();) {
         size_t last = first;
         while (last + 1 < rows_.size() &&
@@ -317,57 +333,73 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
             ++last;
         if (rows_[first]->Count() == 0) { // the blank last row
             out.push_back(rows_[first]);
-            kept.push_back(as_laid(first) != nullptr);
+            kept.push_back(as_laid(first));
             first = last + 1;
             continue;
         }
-        bool same = true;
-        for (size_t r = first; r <= last && same; ++r) {
-            const LaidRow* laid = as_laid(r);
-            same = laid && (r == first || laid->index == as_laid(r - 1)->index + 1);
-        }
-        if (same) {
-            for (size_t r = first; r <= last; ++r) {
-                out.push_back(rows_[r]);
-                kept.push_back(true);
-            }
+        // The first row that changed; the one before it may take glyphs from it now.
+        size_t changed = first;
+        while (changed <= last && as_laid(changed) && (changed == first || follows(changed)))
+            ++changed;
+        if (changed > last) {
+            keep(first, last);
             first = last + 1;
             continue;
         }
+        const size_t from = changed > first ? changed - 1 : first;
+        if (from > first)
+            keep(first, from - 1);
+        // Rows from here to the end of the paragraph whose rows are all as they were, one after another.
+        std::vector<bool> same_tail(last - from + 2, false);
+        same_tail[last - from + 1] = true;
+        for (size_t r = last + 1; r-- > from;)
+            same_tail[r - from] = same_tail[r - from + 1] && as_laid(r) && (r == last || follows(r + 1));
         std::vector<LGlyph*> glyphs;
-        std::unordered_map<const LGlyph*, LGlyphEditRow*> row_of_start;
-        for (size_t r = first; r <= last; ++r) {
-            LGlyphEditRow* row = rows_[r];
-            row_of_start[row->At(0)] = row;
-            row->MoveGlyphsOut(glyphs);
+        std::unordered_map<const LGlyph*, size_t> row_of_start;
+        for (size_t r = from; r <= last; ++r) {
+            row_of_start[rows_[r]->At(0)] = r;
+            glyphs.insert(glyphs.end(), rows_[r]->Children().begin(), rows_[r]->Children().end());
         }
+        std::vector<bool> used(last - from + 1, false);
         const std::vector<size_t> starts = BreakLines(glyphs, rule);
         LGlyphEditRow* previous = nullptr;
-        for (size_t r = 0; r < starts.size(); ++r) {
-            const size_t end = r + 1 < starts.size() ? starts[r + 1] : glyphs.size();
+        for (size_t k = 0; k < starts.size(); ++k) {
+            auto it = row_of_start.find(glyphs[starts[k]]);
+            // From a row that starts where an unchanged one did, the rest breaks as it did.
+            if (k > 0 && it != row_of_start.end() && same_tail[it->second - from]) {
+                keep(it->second, last);
+                for (size_t r = it->second; r <= last; ++r)
+                    used[r - from] = true;
+                break;
+            }
+            const size_t end = k + 1 < starts.size() ? starts[k + 1] : glyphs.size();
             LGlyphEditRow* row = nullptr;
-            auto it = row_of_start.find(glyphs[starts[r]]);
-            if (it != row_of_start.end()) {
-                row = it->second;
-                row_of_start.erase(it);
+            if (it != row_of_start.end() && !used[it->second - from]) {
+                row = rows_[it->second];
+                used[it->second - from] = true;
             } else {
                 row = CreateRow(0);
                 rows_.erase(rows_.begin()); // placed below, with the rest
                 if (previous)
                     row->SetLineGap(previous->LineGap()); // a wrapped part of the paragraph above
             }
-            row->SetGlyphsUnmeasured(glyphs.begin() + static_cast<ptrdiff_t>(starts[r]),
+            row->SetGlyphsUnmeasured(glyphs.begin() + static_cast<ptrdiff_t>(starts[k]),
                                      glyphs.begin() + static_cast<ptrdiff_t>(end));
             out.push_back(row);
             kept.push_back(false);
             previous = row;
         }
-        for (auto& [glyph, row] : row_of_start)
-            dropped.push_back(row);
+        for (size_t r = from; r <= last; ++r) {
+            if (!used[r - from])
+                dropped.push_back(rows_[r]);
+        }
         first = last + 1;
     }
     rows_ = std::move(out);
+    std::vector<LGlyph*> none;
     for (LGlyphEditRow* row : dropped) {
+        row->MoveGlyphsOut(none); // its glyphs are in other rows now
+        none.clear();
         // A row an undo record still keeps is the record's to delete.
         if (GlyphLiveSet::Instance().Count(row) == 0)
             delete row;

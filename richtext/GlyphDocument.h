@@ -7,7 +7,6 @@
 #include "richtext/RtfLoader.h"
 
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class LGlyphEditRow;
@@ -136,12 +135,8 @@ private:
     LSurface surface_;
     int content_height_ = 0;
 
-    // What the last reflow left: each row's place and revision, and what it was laid out for.
-    struct LaidRow {
-        size_t index = 0;
-        unsigned revision = 0;
-    };
-    std::unordered_map<const LGlyphEditRow*, LaidRow> laid_;
+    // The last reflow's pass (its rows carry it) and what it was laid out for.
+    unsigned laid_pass_ = 0;
     WrapRule laid_rule_;
     int laid_indent_ = -1, laid_width_ = -1;
     // Rows broken again by a reflow that kept the rest; the layout places only those and the rows

@@ -44,6 +44,16 @@ public:
     unsigned Revision() const { return revision_; }
     // Revisions are unique among all rows: a row made where a deleted one was never passes for it.
     static unsigned NextRevision();
+    // The layout pass that placed the row at index; the index while the row is as that pass left
+    // it, else -1.
+    void NoteLaid(unsigned pass, size_t index) {
+        laid_pass_ = pass;
+        laid_index_ = index;
+        laid_revision_ = revision_;
+    }
+    int LaidIn(unsigned pass) const {
+        return laid_pass_ == pass && laid_revision_ == revision_ ? static_cast<int>(laid_index_) : -1;
+    }
     void SetSurface(HDC surface) { surface_ = surface; }
     HDC Surface() const { return surface_; }
     int GlyphSpacing() const { return glyph_spacing_; }
@@ -96,6 +106,8 @@ private:
     HDC surface_ = nullptr; // the edit's document surface, not owned
     int content_width_ = 0;
     unsigned revision_ = NextRevision();
+    unsigned laid_pass_ = 0, laid_revision_ = 0;
+    size_t laid_index_ = 0;
     int caret_index_ = 0;
     int glyph_spacing_ = 0;
     int line_gap_ = kDefaultLineGap;

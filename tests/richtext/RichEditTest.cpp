@@ -662,6 +662,53 @@ TEST_F(RichEditTest, CaretBlinkRedrawsAndPushesOnlyTheCaret) {
     EXPECT_EQ(0xFFFFFFu, on_screen(away));
 }
 
+// Typing breaks again only the rows it touched; what it leaves is what breaking the whole document
+// gives: the same rows, glyphs at the same places.
+TEST_F(RichEditTest, TypingLeavesTheRowsAWholeReflowGives) {
+    edit_->SetWrap(true);
+    edit_->SetFixedWidth(true);
+    std::wstring text;
+    for (int i = 0; i < 30; ++i)
+        text += L"长段落 one long paragraph 继续写 ";
+    text += L"\r";
+    for (int i = 0; i < 8; ++i)
+        text += L"短 short " + std::to_wstring(i) + L"\r";
+    edit_->InsertText(text, 0, 0, false);
+    ASSERT_GT(edit_->Document().RowCount(), 20);
+    // Each row's glyphs, and its top and its glyphs' places.
+    auto layout = [&] {
+        std::vector<std::pair<std::vector<LGlyph*>, std::vector<float>>> rows;
+        const GlyphDocument& doc = edit_->Document();
+        for (int r = 0; r < doc.RowCount(); ++r) {
+            std::vector<float> places{doc.Row(r)->SlotTop()};
+            for (const LGlyph* g : doc.Row(r)->Children()) {
+                places.push_back(g->Box().X);
+                places.push_back(g->Box().Y);
+            }
+            rows.emplace_back(doc.Row(r)->Children(), places);
+        }
+        return rows;
+    };
+    unsigned seed = 7;
+    const wchar_t* typed[] = {L"中", L"a", L"WW", L"\r", L"\b", L"\b\b", L" ", L"i"};
+    for (int step = 0; step < 120; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const int at =
+            static_cast<int>((seed >> 8) % static_cast<unsigned>(edit_->Document().GlyphCount() + 1));
+        const wchar_t* what = typed[(seed >> 20) % 8];
+        edit_->SetCaretOffset(at);
+        const auto [row, index] = edit_->Document().OffsetToPosition(at);
+        Type(what);
+        const auto typed_layout = layout();
+        edit_->Reflow();
+        ASSERT_EQ(typed_layout.size(), layout().size()) << "step " << step;
+        for (size_t r = 0; r < typed_layout.size(); ++r)
+            ASSERT_EQ(typed_layout[r], layout()[r])
+                << "step " << step << " row " << r << " typed " << static_cast<int>(what[0]) << " at row "
+                << row << " index " << index;
+    }
+}
+
 TEST_F(RichEditTest, RandomEditingKeepsTheDocumentAndHistorySound) {
     const size_t live_before = GlyphLiveSet::Instance().Size(); // the blank first row
     edit_->SetWrap(true);
