@@ -361,7 +361,10 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
             glyphs.insert(glyphs.end(), rows_[r]->Children().begin(), rows_[r]->Children().end());
         }
         std::vector<bool> used(last - from + 1, false);
-        const std::vector<size_t> starts = BreakLines(glyphs, rule);
+        const std::vector<size_t> starts = BreakLines(glyphs, rule, [&](size_t i) {
+            auto it = row_of_start.find(glyphs[i]);
+            return it != row_of_start.end() && same_tail[it->second - from];
+        });
         LGlyphEditRow* previous = nullptr;
         for (size_t k = 0; k < starts.size(); ++k) {
             auto it = row_of_start.find(glyphs[starts[k]]);

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -237,22 +236,10 @@ DocumentFigures VelinTyping(const std::wstring& text) {
     Pump();
     int repaints = 0;
     for (int i = 0; i < kKeystrokes; ++i) {
-        if (getenv("TYPING_TRACE") && i == kKeystrokes / 2)
-            OutputDebugStringA("KEY-START\n");
         const auto start = Clock::now();
         SendMessageW(edit.GetHandle(), WM_CHAR, L'a' + i % 26, 1); // returns once presented
         times.push_back(Ms(start));
-        if (getenv("TYPING_TRACE") && i == kKeystrokes / 2) {
-            OutputDebugStringA("KEY-END\n");
-            floor.push_back(bare.Push(edit.LastEditTimes().band_height));
-            OutputDebugStringA("FLOOR-END\n");
-        }
         collector.Add(times.back(), edit.LastEditTimes());
-        if (getenv("TYPING_TRACE")) {
-            const auto& t = edit.LastEditTimes();
-            std::printf("trace %.2f: reflow %.2f compose %.2f present %.2f caret %.2f band %d\n",
-                        times.back(), t.reflow, t.compose, t.present, t.caret, t.band_height);
-        }
         repaints += edit.RowsRepainted();
         Pump();
         floor.push_back(bare.Push(edit.LastEditTimes().band_height));
@@ -540,11 +527,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc > 1 && std::wstring(argv[1]) == L"boxes") {
         BoxLoading();
-        ReleaseToolkitRegistry();
-        return 0;
-    }
-    if (getenv("TYPING_ONE")) {
-        VelinTyping(MakeText());
         ReleaseToolkitRegistry();
         return 0;
     }
