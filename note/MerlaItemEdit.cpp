@@ -209,7 +209,7 @@ void MerlaItemEdit::SaveWritten() {
 bool MerlaItemEdit::IsPartOfEditing(const LWnd* window) const {
     if (!window)
         return false;
-    if (NoteChildItem::IsPartOfEditing(window) || window == CaretWindow())
+    if (NoteChildItem::IsPartOfEditing(window))
         return true;
     return dynamic_cast<MerlaItemEditMenu*>(const_cast<LWnd*>(window)->GetTopLevel()) != nullptr;
 }

@@ -131,8 +131,22 @@ std::wstring GlyphDocument::GetText() const {
 }
 
 void GlyphDocument::Layout() {
+    LayoutRows(nullptr);
+}
+
+void GlyphDocument::LayoutRows(const std::vector<bool>* kept) {
     float y = kTopMargin;
-    for (LGlyphEditRow* row : rows_) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        LGlyphEditRow* row = rows_[r];
+        // A row kept as it was laid out only moves, when rows above it grew or shrank.
+        if (kept && (*kept)[r]) {
+            if (row->SlotTop() != y) {
+                row->MoveSlotTo(y);
+                row->Place();
+            }
+            y += static_cast<float>(row->GetHeight());
+            continue;
+        }
         Gdiplus::RectF box = row->Box();
         box.X = static_cast<float>(text_indent_);
         box.Width = static_cast<float>(surface_.width());
@@ -261,7 +275,158 @@ void GlyphDocument::Paint() {
     GdiFlush();
 }
 
-void GlyphDocument::Reflow(const WrapRule& rule) {
+namespace {
+
+// Layout passes, unique among all documents: a row carries the pass that last placed it.
+unsigned NextLayoutPass() {
+    static unsigned last = 0;
+    return ++last;
+}
+
+} // namespace
+
+void GlyphDocument::NoteLaid(const WrapRule& rule) {
+    laid_pass_ = NextLayoutPass();
+    for (size_t r = 0; r < rows_.size(); ++r)
+        rows_[r]->NoteLaid(laid_pass_, r);
+    laid_rule_ = rule;
+    laid_indent_ = text_indent_;
+    laid_width_ = surface_.width();
+}
+
+bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
+    if (laid_pass_ == 0 || rule.wrap != laid_rule_.wrap || rule.origin != laid_rule_.origin ||
+        rule.limit != laid_rule_.limit || rule.glyph_spacing != laid_rule_.glyph_spacing ||
+        text_indent_ != laid_indent_ || surface_.width() != laid_width_ || rows_.empty())
+        return false;
+    // An emptied row: the whole document settles which rows stay. A blank last row after a
+    // paragraph end is the caret's.
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r]->Count() == 0 && !(r > 0 && r + 1 == rows_.size() && rows_[r - 1]->Count() > 0 &&
+                                        rows_[r - 1]->Children().back()->IsParagraphEnd()))
+            return false;
+    }
+    // A row as the last layout left it, right after the row before it then as well.
+    auto as_laid = [&](size_t r) { return rows_[r]->LaidIn(laid_pass_) >= 0; };
+    auto follows = [&](size_t r) {
+        return as_laid(r) && as_laid(r - 1) &&
+               rows_[r]->LaidIn(laid_pass_) == rows_[r - 1]->LaidIn(laid_pass_) + 1;
+    };
+    std::vector<LGlyphEditRow*> out;
+    out.reserve(rows_.size() + 4);
+    std::vector<bool> kept;
+    kept.reserve(rows_.size() + 4);
+    std::vector<LGlyphEditRow*> dropped;
+    LGlyph* caret_glyph = nullptr;
+    if (caret_row_ < RowCount() && caret_index_ < rows_[static_cast<size_t>(caret_row_)]->Count())
+        caret_glyph = rows_[static_cast<size_t>(caret_row_)]->At(caret_index_);
+    auto keep = [&](size_t from, size_t to) {
+        for (size_t r = from; r <= to; ++r) {
+            out.push_back(rows_[r]);
+            kept.push_back(true);
+        }
+    };
+    for (size_t first = 0; first < rows_.size();) {
+        size_t last = first;
+        while (last + 1 < rows_.size() &&
+               !(rows_[last]->Count() > 0 && rows_[last]->Children().back()->IsParagraphEnd()))
+            ++last;
+        if (rows_[first]->Count() == 0) { // the blank last row
+            out.push_back(rows_[first]);
+            kept.push_back(as_laid(first));
+            first = last + 1;
+            continue;
+        }
+        // The first row that changed; the one before it may take glyphs from it now.
+        size_t changed = first;
+        while (changed <= last && as_laid(changed) && (changed == first || follows(changed)))
+            ++changed;
+        if (changed > last) {
+            keep(first, last);
+            first = last + 1;
+            continue;
+        }
+        const size_t from = changed > first ? changed - 1 : first;
+        if (from > first)
+            keep(first, from - 1);
+        // Rows from here to the end of the paragraph whose rows are all as they were, one after another.
+        std::vector<bool> same_tail(last - from + 2, false);
+        same_tail[last - from + 1] = true;
+        for (size_t r = last + 1; r-- > from;)
+            same_tail[r - from] = same_tail[r - from + 1] && as_laid(r) && (r == last || follows(r + 1));
+        std::vector<LGlyph*> glyphs;
+        std::unordered_map<const LGlyph*, size_t> row_of_start;
+        for (size_t r = from; r <= last; ++r) {
+            row_of_start[rows_[r]->At(0)] = r;
+            glyphs.insert(glyphs.end(), rows_[r]->Children().begin(), rows_[r]->Children().end());
+        }
+        std::vector<bool> used(last - from + 1, false);
+        const std::vector<size_t> starts = BreakLines(glyphs, rule, [&](size_t i) {
+            auto it = row_of_start.find(glyphs[i]);
+            return it != row_of_start.end() && same_tail[it->second - from];
+        });
+        LGlyphEditRow* previous = nullptr;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            auto it = row_of_start.find(glyphs[starts[k]]);
+            // From a row that starts where an unchanged one did, the rest breaks as it did.
+            if (k > 0 && it != row_of_start.end() && same_tail[it->second - from]) {
+                keep(it->second, last);
+                for (size_t r = it->second; r <= last; ++r)
+                    used[r - from] = true;
+                break;
+            }
+            const size_t end = k + 1 < starts.size() ? starts[k + 1] : glyphs.size();
+            LGlyphEditRow* row = nullptr;
+            if (it != row_of_start.end() && !used[it->second - from]) {
+                row = rows_[it->second];
+                used[it->second - from] = true;
+            } else {
+                row = CreateRow(0);
+                rows_.erase(rows_.begin()); // placed below, with the rest
+                if (previous)
+                    row->SetLineGap(previous->LineGap()); // a wrapped part of the paragraph above
+            }
+            row->SetGlyphsUnmeasured(glyphs.begin() + static_cast<ptrdiff_t>(starts[k]),
+                                     glyphs.begin() + static_cast<ptrdiff_t>(end));
+            out.push_back(row);
+            kept.push_back(false);
+            previous = row;
+        }
+        for (size_t r = from; r <= last; ++r) {
+            if (!used[r - from])
+                dropped.push_back(rows_[r]);
+        }
+        first = last + 1;
+    }
+    rows_ = std::move(out);
+    std::vector<LGlyph*> none;
+    for (LGlyphEditRow* row : dropped) {
+        row->MoveGlyphsOut(none); // its glyphs are in other rows now
+        none.clear();
+        // A row an undo record still keeps is the record's to delete.
+        if (GlyphLiveSet::Instance().Count(row) == 0)
+            delete row;
+    }
+    caret_row_ = std::max(RowCount() - 1, 0);
+    caret_index_ = rows_.empty() ? 0 : rows_.back()->Count();
+    bool found = false;
+    for (int r = 0; caret_glyph && !found && r < RowCount(); ++r) {
+        const auto& children = rows_[static_cast<size_t>(r)]->Children();
+        auto at = std::find(children.begin(), children.end(), caret_glyph);
+        if (at != children.end()) {
+            caret_row_ = r;
+            caret_index_ = static_cast<int>(at - children.begin());
+            found = true;
+        }
+    }
+    LayoutRows(&kept);
+    NoteLaid(rule);
+    return true;
+}
+
+void GlyphDocument::Reflow(const WrapRule& rule, bool keep_untouched) {
+    if (keep_untouched && ReflowTouched(rule))
+        return;
     // Rows are kept with the glyph they start with, so line gaps and row icons stay with their text.
     std::vector<LGlyph*> glyphs;
     glyphs.reserve(static_cast<size_t>(GlyphCount()));
@@ -328,6 +493,7 @@ void GlyphDocument::Reflow(const WrapRule& rule) {
         }
     }
     Layout();
+    NoteLaid(rule);
 }
 
 void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {

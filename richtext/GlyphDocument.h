@@ -7,6 +7,7 @@
 #include "richtext/RtfLoader.h"
 
 #include <string_view>
+#include <vector>
 
 class LGlyphEditRow;
 
@@ -78,7 +79,9 @@ public:
     void Layout();
     // Rebuilds the rows from all glyphs by the rule (paragraph ends always break), then lays out.
     // A new row keeps the line gap of the row its first glyph came from; the caret stays on its glyph.
-    void Reflow(const WrapRule& rule);
+    // With keep_untouched, paragraphs whose rows the last reflow left as they are keep them (for
+    // edits that only add, take out or replace glyphs; a glyph changed in place needs them all).
+    void Reflow(const WrapRule& rule, bool keep_untouched = false);
     // Repaints the whole surface.
     void Paint();
     // The rows in view onto the target: highlights, then the ink from the surface (or the character
@@ -131,4 +134,14 @@ private:
     std::string token_;
     LSurface surface_;
     int content_height_ = 0;
+
+    // The last reflow's pass (its rows carry it) and what it was laid out for.
+    unsigned laid_pass_ = 0;
+    WrapRule laid_rule_;
+    int laid_indent_ = -1, laid_width_ = -1;
+    // Rows broken again by a reflow that kept the rest; the layout places only those and the rows
+    // that moved.
+    bool ReflowTouched(const WrapRule& rule);
+    void NoteLaid(const WrapRule& rule);
+    void LayoutRows(const std::vector<bool>* kept);
 };

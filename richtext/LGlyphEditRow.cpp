@@ -21,6 +21,11 @@ void LGlyphEditRow::Offset(float dx, float dy) {
     LGlyphComposite::Offset(dx, dy);
 }
 
+unsigned LGlyphEditRow::NextRevision() {
+    static unsigned last = 0;
+    return ++last;
+}
+
 void LGlyphEditRow::AddChild(LGlyph* glyph) {
     InsertGlyphs(Count(), {glyph});
 }
@@ -28,6 +33,7 @@ void LGlyphEditRow::AddChild(LGlyph* glyph) {
 void LGlyphEditRow::InsertGlyphs(int index, const std::vector<LGlyph*>& glyphs) {
     index = std::clamp(index, 0, Count());
     children_.insert(children_.begin() + index, glyphs.begin(), glyphs.end());
+    revision_ = NextRevision();
     UpdateMetrics(glyphs);
 }
 
@@ -36,17 +42,20 @@ std::vector<LGlyph*> LGlyphEditRow::RemoveGlyphs(int index, int count) {
     count = std::clamp(count, 0, Count() - index);
     std::vector<LGlyph*> taken(children_.begin() + index, children_.begin() + index + count);
     children_.erase(children_.begin() + index, children_.begin() + index + count);
+    revision_ = NextRevision();
     return taken;
 }
 
 void LGlyphEditRow::MoveGlyphsOut(std::vector<LGlyph*>& into) {
     into.insert(into.end(), children_.begin(), children_.end());
     children_.clear();
+    revision_ = NextRevision();
 }
 
 void LGlyphEditRow::SetGlyphsUnmeasured(std::vector<LGlyph*>::const_iterator first,
                                         std::vector<LGlyph*>::const_iterator last) {
     children_.assign(first, last);
+    revision_ = NextRevision();
 }
 
 void LGlyphEditRow::UpdateMetrics(const std::vector<LGlyph*>& added) {
@@ -197,6 +206,7 @@ void LGlyphEditRow::Paint() const {
 }
 
 void LGlyphEditRow::SetIcon(LGlyphImage* icon) {
+    revision_ = NextRevision();
     delete icon_;
     icon_ = icon;
     icon_surface_.Reset();

@@ -35,11 +35,32 @@ public:
     void AddChild(LGlyph* glyph) override;
 
     int LineGap() const { return line_gap_; }
-    void SetLineGap(int gap) { line_gap_ = gap < 0 ? 0 : gap; }
+    void SetLineGap(int gap) {
+        line_gap_ = gap < 0 ? 0 : gap;
+        revision_ = NextRevision();
+    }
+    // Counts the changes of the row's glyphs and spacing: a layout may keep a row it has seen at
+    // the same revision.
+    unsigned Revision() const { return revision_; }
+    // Revisions are unique among all rows: a row made where a deleted one was never passes for it.
+    static unsigned NextRevision();
+    // The layout pass that placed the row at index; the index while the row is as that pass left
+    // it, else -1.
+    void NoteLaid(unsigned pass, size_t index) {
+        laid_pass_ = pass;
+        laid_index_ = index;
+        laid_revision_ = revision_;
+    }
+    int LaidIn(unsigned pass) const {
+        return laid_pass_ == pass && laid_revision_ == revision_ ? static_cast<int>(laid_index_) : -1;
+    }
     void SetSurface(HDC surface) { surface_ = surface; }
     HDC Surface() const { return surface_; }
     int GlyphSpacing() const { return glyph_spacing_; }
-    void SetGlyphSpacing(int spacing) { glyph_spacing_ = spacing; }
+    void SetGlyphSpacing(int spacing) {
+        glyph_spacing_ = spacing;
+        revision_ = NextRevision();
+    }
     int ContentWidth() const { return content_width_; }
 
     // Inserts glyphs at index (not owned) and updates the row metrics with them.
@@ -75,12 +96,18 @@ public:
     void RemoveIcon() { SetIcon(nullptr); }
     LGlyphImage* Icon() const { return icon_; }
     int IconSize() const { return icon_size_; }
-    void SetIconSize(int size) { icon_size_ = size > 0 ? size : kDefaultIconSize; }
+    void SetIconSize(int size) {
+        icon_size_ = size > 0 ? size : kDefaultIconSize;
+        revision_ = NextRevision();
+    }
     HDC IconSurface() const { return icon_surface_.dc(); }
 
 private:
     HDC surface_ = nullptr; // the edit's document surface, not owned
     int content_width_ = 0;
+    unsigned revision_ = NextRevision();
+    unsigned laid_pass_ = 0, laid_revision_ = 0;
+    size_t laid_index_ = 0;
     int caret_index_ = 0;
     int glyph_spacing_ = 0;
     int line_gap_ = kDefaultLineGap;

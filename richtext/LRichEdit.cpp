@@ -316,23 +316,24 @@ void LRichEdit::EnsureCaret() {
     if (caret_ || !handle_)
         return;
     caret_ = std::make_unique<LCaret>();
-    caret_->CreateFor(handle_);
+    if (!caret_->CreateFor(handle_))
+        caret_.reset();
 }
 
-void LRichEdit::ShowCaret() {
+void LRichEdit::ShowCaret(bool repaint) {
     EnsureCaret();
     if (!caret_ || HasSelection() || !IsShown())
         return;
     caret_->SetColor(color_);
     const RECT c = CaretLine(caret_row_, caret_index_);
     caret_->Place(c.left, c.top, c.bottom - c.top, false);
-    caret_->ShowCaret();
+    caret_->ShowCaret(repaint);
     PlaceInputMethod();
 }
 
-void LRichEdit::HideCaret() {
+void LRichEdit::HideCaret(bool repaint) {
     if (caret_)
-        caret_->Hide();
+        caret_->Hide(repaint);
 }
 
 void LRichEdit::TakeCaretAttributes() {
@@ -405,9 +406,15 @@ void LRichEdit::SetScroll(int x, int y) {
     scroll_x_ = std::clamp(x, 0, std::max(content_width_ - visible_width_, 0));
     scroll_y_ = std::clamp(y, 0, std::max(content_height_ - visible_height_, 0));
     ClosePictureFrame();
+    // The caret scrolls with the text: placed first, it is composed with it.
+    if (!HasSelection() && caret_ && caret_->IsVisible()) {
+        const RECT c = CaretLine(caret_row_, caret_index_);
+        caret_->Place(c.left, c.top, c.bottom - c.top, false);
+    }
     Refresh();
-    if (!HasSelection() && caret_ && caret_->IsVisible())
-        PlaceCaretWindow(caret_row_, caret_index_);
+    if (caret_)
+        caret_->Repaint();
+    PlaceInputMethod();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -673,7 +680,7 @@ int LRichEdit::InsertTyped(std::vector<LGlyph*> glyphs, int group) {
     if (!joins)
         ++change_counter_;
     SetCaretOffset(end);
-    AfterEdit();
+    AfterEdit(true);
     OnChanged();
     return group;
 }
@@ -692,7 +699,7 @@ void LRichEdit::Backspace() {
         SetCaretOffset(at - 1);
     }
     ++change_counter_;
-    AfterEdit();
+    AfterEdit(true);
     OnChanged();
 }
 

@@ -60,6 +60,7 @@ public:
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
     LSurface RenderContent() override;
     LSurface RenderContentRect(const RECT& cut, POINT& origin) override;
+    void PaintOverContent(LSurface& work, const RECT& cut) override;
     bool PreTranslateMessage(MSG* msg) override;
     bool OnCreate() override;
     bool OnKillFocus(LWnd* new_focus) override;
@@ -228,12 +229,14 @@ protected:
     // In password mode every character is the same box, whichever way it enters: its own measures
     // would give the hidden text's shape away.
     void FitPasswordBox(LGlyph* g) const;
-    // Reflow, repaint, caret placed and shown: the end of every handled edit.
-    void AfterEdit();
+    // Reflow, repaint, caret placed and shown: the end of every handled edit. Typing only adds or
+    // takes out glyphs: the paragraphs it did not touch keep their rows.
+    void AfterEdit(bool typed = false);
     void EnsureCaretVisible();
-    void ShowCaret();
-    void HideCaret();
-    // The caret window, made when first needed by an edit that waits (lazy_caret_).
+    // Without repaint the caret's change waits for the composition that follows.
+    void ShowCaret(bool repaint = true);
+    void HideCaret(bool repaint = true);
+    // The caret, made when first needed by an edit that waits (lazy_caret_).
     void EnsureCaret();
     void ClosePictureFrame();
     // Row index under a document y (first / last row above / below the rows).
@@ -274,6 +277,8 @@ protected:
     void DragScroll(int x, int y);
     void Backspace();
     void RepaintSurface();
+    // Draws the rows between the document y's whose drawing waited until they came into view.
+    void InkRows(int doc_top, int doc_bottom);
     // After an edit: composes and presents only the band of rows whose pixels changed since the
     // screen last showed the edit, when nothing else about the view changed; Refresh otherwise.
     void RefreshChanged();
@@ -330,17 +335,20 @@ protected:
     const Gdiplus::Font* ime_font_ = nullptr; // the composition font last given to the input method
     RECT ime_caret_{};                        // and the caret line it was placed at
     bool loading_ = false;
-    // Edits that are many and seldom written in (the boxes on notes) make their caret window only
-    // when it first shows.
+    // Edits that are many and seldom written in (the boxes on notes) make their caret only when it
+    // first shows.
     bool lazy_caret_ = false;
 
     // What each row last painted on the surface: unchanged rows are moved, not drawn again.
     struct PaintedRow {
         std::vector<LGlyph*> glyphs;
         int top = 0, height = 0, x = 0, baseline = 0;
+        bool inked = false; // false: drawn once it comes into view
+        unsigned pass = 0;  // the last RepaintSurface that saw the row
     };
     std::unordered_map<const LGlyphEditRow*, PaintedRow> painted_;
     int painted_bottom_ = 0;
+    unsigned paint_pass_ = 0;
     int rows_repainted_ = 0;
     // Document rows of pixels changed on the surface and not yet composed (top < bottom when any).
     int changed_top_ = 0, changed_bottom_ = 0;
@@ -355,4 +363,5 @@ protected:
     // own (a derived class that draws more over it keeps the whole picture).
     bool band_pictures_ = false;
     EditTimes edit_times_;
+    bool keep_untouched_ = false; // the next reflow breaks only the paragraphs that changed
 };

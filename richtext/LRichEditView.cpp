@@ -227,11 +227,14 @@ bool LRichEdit::HandleKey(UINT key) {
         end_index_ = anchor_index;
     }
     EnsureCaretVisible();
-    Refresh();
+    // The caret is composed with the rest of the edit.
     if (HasSelection())
-        HideCaret();
+        HideCaret(false);
     else
-        ShowCaret();
+        ShowCaret(false);
+    Refresh();
+    if (caret_)
+        caret_->Repaint();
     PlaceInputMethod();
     return true;
 }
@@ -369,6 +372,11 @@ void LRichEdit::OnRButtonUp(WPARAM keys, int x, int y) {
     }
 }
 
+void LRichEdit::PaintOverContent(LSurface& work, const RECT& cut) {
+    if (caret_)
+        caret_->PaintInto(work, cut);
+}
+
 bool LRichEdit::OnKillFocus(LWnd* new_focus) {
     if (new_focus && frame_ && new_focus == frame_.get())
         return false;
@@ -427,7 +435,7 @@ bool LRichEdit::Reflow() {
     } else {
         rule.wrap = false;
     }
-    doc_.Reflow(rule);
+    doc_.Reflow(rule, keep_untouched_);
     SetSelection(anchor, caret);
     UpdateContentWidth();
     UpdateContentHeight();
@@ -448,18 +456,23 @@ void LRichEdit::UpdateContentHeight() {
     content_height_ = doc_.ContentHeight();
 }
 
-void LRichEdit::AfterEdit() {
+void LRichEdit::AfterEdit(bool typed) {
     double t = PerfNowMs();
+    keep_untouched_ = typed;
     Reflow();
+    keep_untouched_ = false;
     edit_times_.reflow = PerfNowMs() - t;
     EnsureCaretVisible();
-    RefreshChanged();
     t = PerfNowMs();
+    // The caret's old and new places join the band of changed rows: one composition, one push.
     if (HasSelection())
-        HideCaret();
+        HideCaret(false);
     else
-        ShowCaret();
+        ShowCaret(false);
     edit_times_.caret = PerfNowMs() - t;
+    RefreshChanged();
+    if (caret_)
+        caret_->Repaint(); // whatever the band did not take
 }
 
 void LRichEdit::Refresh() {
@@ -471,6 +484,8 @@ void LRichEdit::Refresh() {
     if (redrawn) {
         Present();
         NoteShownView();
+        if (caret_)
+            caret_->TakeDirty(); // composed with the rest
     }
     edit_times_.compose = composed - t;
     edit_times_.present = PerfNowMs() - composed;
@@ -505,6 +520,15 @@ void LRichEdit::RefreshChanged() {
         band.bottom = std::min<int>(changed_bottom_ - scroll_y_ + kBandSlack, rc.bottom);
     }
     changed_top_ = changed_bottom_ = 0;
+    if (caret_) {
+        RECT caret = caret_->TakeDirty();
+        if (IntersectRect(&caret, &caret, &rc)) {
+            if (band.bottom <= band.top)
+                band = caret;
+            else
+                UnionRect(&band, &band, &caret);
+        }
+    }
     edit_times_.band_height = std::max<int>(band.bottom - band.top, 0);
     if (band.bottom <= band.top) {
         edit_times_.compose = edit_times_.present = 0;
@@ -541,28 +565,34 @@ void LRichEdit::RepaintSurface() {
         int from, to, height;
     };
     std::vector<Move> moves;
-    std::vector<LGlyphEditRow*> dirty;
-    std::unordered_map<const LGlyphEditRow*, PaintedRow> now;
-    now.reserve(static_cast<size_t>(doc_.RowCount()));
+    std::vector<std::pair<LGlyphEditRow*, PaintedRow*>> dirty;
+    // The record of each row is brought up to date in place; records of rows gone are dropped.
+    ++paint_pass_;
     int bottom = 0;
     for (int r = 0; r < doc_.RowCount(); ++r) {
         LGlyphEditRow* row = doc_.Row(r);
-        PaintedRow p;
-        p.glyphs = row->Children();
-        p.top = static_cast<int>(row->SlotTop());
-        p.height = row->GetHeight();
-        p.x = static_cast<int>(row->Box().X);
-        p.baseline = row->GetAscent();
-        bottom = std::max(bottom, p.top + p.height);
-        auto it = painted_.find(row);
-        const bool intact = it != painted_.end() && it->second.height == p.height && it->second.x == p.x &&
-                            it->second.baseline == p.baseline && it->second.glyphs == p.glyphs;
-        if (!intact)
-            dirty.push_back(row);
-        else if (it->second.top != p.top)
-            moves.push_back({it->second.top, p.top, p.height});
-        now.emplace(row, std::move(p));
+        const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
+        const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
+        bottom = std::max(bottom, top + h);
+        auto [it, added] = painted_.try_emplace(row);
+        PaintedRow& p = it->second;
+        const bool intact =
+            !added && p.height == h && p.x == x && p.baseline == baseline && p.glyphs == row->Children();
+        if (!intact) {
+            p.glyphs = row->Children();
+            p.inked = false;
+            dirty.emplace_back(row, &p);
+        } else if (p.inked && p.top != top) {
+            moves.push_back({p.top, top, h});
+        }
+        p.top = top;
+        p.height = h;
+        p.x = x;
+        p.baseline = baseline;
+        p.pass = paint_pass_;
     }
+    for (auto it = painted_.begin(); it != painted_.end();)
+        it = it->second.pass != paint_pass_ ? painted_.erase(it) : std::next(it);
     // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
     for (const Move& m : moves) {
         if (m.to < m.from && m.from + m.height <= height)
@@ -572,10 +602,16 @@ void LRichEdit::RepaintSurface() {
         if (it->to > it->from && it->to + it->height <= height)
             std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
     }
+    // Only rows in view are drawn now; the rest (a long paragraph wrapping anew below the view)
+    // when they come into it.
+    const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
     HDC dc = s.dc();
-    for (LGlyphEditRow* row : dirty) {
-        const PaintedRow& p = now[row];
+    for (auto [row, record] : dirty) {
+        PaintedRow& p = *record;
+        if (p.top >= view_bottom || p.top + p.height <= view_top)
+            continue;
         clear(p.top, p.height);
+        p.inked = true;
         if (password_)
             continue; // painted from the password picture instead
         for (LGlyph* g : row->Children())
@@ -596,14 +632,46 @@ void LRichEdit::RepaintSurface() {
         changed_top_ = std::min(changed_top_, top);
         changed_bottom_ = std::max(changed_bottom_, top + h);
     };
-    for (LGlyphEditRow* row : dirty)
-        changed(now[row].top, now[row].height);
+    for (const auto& [row, record] : dirty)
+        changed(record->top, record->height);
     for (const Move& m : moves)
         changed(m.to, m.height);
     changed(bottom, painted_bottom_ - bottom);
     rows_repainted_ = static_cast<int>(dirty.size());
-    painted_ = std::move(now);
     painted_bottom_ = bottom;
+}
+
+void LRichEdit::InkRows(int doc_top, int doc_bottom) {
+    LSurface& s = doc_.MutableSurface();
+    if (!s)
+        return;
+    bool flushed = false;
+    for (int r = std::max(RowAtY(doc_top), 0); r < doc_.RowCount(); ++r) {
+        LGlyphEditRow* row = doc_.Row(r);
+        auto it = painted_.find(row);
+        if (it == painted_.end())
+            continue;
+        PaintedRow& p = it->second;
+        if (p.top >= doc_bottom)
+            break;
+        if (p.inked || p.top + p.height <= doc_top)
+            continue;
+        if (!flushed)
+            GdiFlush();
+        flushed = true;
+        const int top = std::clamp(p.top, 0, s.height()),
+                  bottom = std::clamp(p.top + p.height, 0, s.height());
+        if (bottom > top)
+            std::memset(s.Row(top), 0,
+                        static_cast<size_t>(bottom - top) * static_cast<size_t>(s.width()) * 4);
+        p.inked = true;
+        if (password_)
+            continue;
+        for (LGlyph* g : row->Children())
+            g->DrawSelf(s.dc(), s.bits());
+    }
+    if (flushed)
+        GdiFlush();
 }
 
 void LRichEdit::BlendSolid(LSurface& target, int x, int y, int w, int h, uint32_t argb) {
@@ -649,6 +717,7 @@ LSurface LRichEdit::RenderContentRect(const RECT& cut, POINT& origin) {
         return LWnd::RenderContentRect(cut, origin);
     // The band of the whole width: rows drawn as RenderContent draws them, shifted up by its top.
     origin = POINT{0, cut.top};
+    InkRows(scroll_y_ + cut.top, scroll_y_ + cut.bottom);
     LSurface out = CreateSurface(handle_, rc.right, cut.bottom - cut.top, 0);
     if (!out)
         return out;
@@ -672,6 +741,7 @@ LSurface LRichEdit::RenderContentRect(const RECT& cut, POINT& origin) {
 
 LSurface LRichEdit::RenderContent() {
     const RECT rc = ClientRect();
+    InkRows(scroll_y_, scroll_y_ + rc.bottom);
     LSurface out = CreateSurface(handle_, rc.right, rc.bottom, 0);
     if (!out)
         return out;

@@ -3,7 +3,8 @@
 #include "richtext/LGlyph.h"
 #include "richtext/LGlyphEditRow.h"
 
-std::vector<size_t> BreakLines(const std::vector<LGlyph*>& glyphs, const WrapRule& rule) {
+std::vector<size_t> BreakLines(const std::vector<LGlyph*>& glyphs, const WrapRule& rule,
+                               const std::function<bool(size_t)>& stop) {
     std::vector<size_t> starts;
     if (glyphs.empty())
         return starts;
@@ -14,6 +15,8 @@ std::vector<size_t> BreakLines(const std::vector<LGlyph*>& glyphs, const WrapRul
         const LGlyph* g = glyphs[i];
         if (i > 0 && glyphs[i - 1]->IsParagraphEnd()) {
             starts.push_back(i);
+            if (stop && stop(i))
+                return starts;
             row_start = i;
             pen = 0;
         }
@@ -27,6 +30,8 @@ std::vector<size_t> BreakLines(const std::vector<LGlyph*>& glyphs, const WrapRul
             const int excess = static_cast<int>(g->InkBox().Width - g->Box().Width);
             if (!(rule.origin + after + (excess > 0 ? excess : 0) < rule.limit)) {
                 starts.push_back(i);
+                if (stop && stop(i))
+                    return starts;
                 row_start = i;
                 pen = 0;
                 after = advance_at(0) + rule.glyph_spacing;

@@ -1,141 +1,197 @@
 #include "toolkit/LCaret.h"
 
+#include "toolkit/LCallFrame.h"
+#include "toolkit/LWnd.h"
+
 #include <algorithm>
-
-LCaret::LCaret() {
-    SetObjectName(L"LCaret");
-}
-
-LCaret::~LCaret() {
-    if (handle_ && IsWindow(handle_))
-        KillTimer(handle_, kBlinkTimer);
-}
-
-bool LCaret::CreateFor(HWND owner) {
-    owner_ = owner;
-    HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-    return Create(0, L"Caret", WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                  WS_POPUP, 0, 0, pen_width_, 1, top);
-}
+#include <unordered_map>
 
 namespace {
 
-// How many windows may lie between the caret and its owner before we stop looking and raise it.
-constexpr int kStackLookLimit = 64;
+// Timer ticks come this much early now and then.
+constexpr DWORD kTickSlackMs = 20;
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+// The caret blinking on each owner's timer.
+std::unordered_map<HWND, LCaret*>& Blinking() {
+    static std::unordered_map<HWND, LCaret*> carets;
+    return carets;
+}
+
+bool IsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
 }
 
 } // namespace
 
-RECT LCaret::LineRect(const RECT& own) const {
-    const int width = own.right - own.left;
-    // Only the part over the owner shows: a caret scrolled out of the edit is cut away.
-    RECT over = own;
-    if (owner_) {
-        RECT owner_rect{};
-        GetWindowRect(owner_, &owner_rect);
-        if (!IntersectRect(&over, &own, &owner_rect))
-            return RECT{};
-    }
-    const int x = std::max<int>(width - pen_width_, over.left - own.left);
-    return RECT{x, over.top - own.top, width, over.bottom - own.top};
-}
+LCaret::LCaret() = default;
 
-LSurface LCaret::RenderContent() {
-    const RECT rc = ClientRect();
-    LSurface s = CreateSurface(handle_, rc.right, rc.bottom, 0);
-    drawn_ = RECT{};
-    if (!s || !(blink_ & 1))
-        return s;
-    const RECT line = LineRect(WindowRect());
-    if (line.right > line.left && line.bottom > line.top)
-        s.FillRect(line.left, line.top, line.right - line.left, line.bottom - line.top, color_);
-    drawn_ = line;
-    return s;
-}
-
-bool LCaret::AboveOwner() const {
-    HWND root = owner_ ? GetAncestor(owner_, GA_ROOT) : nullptr;
-    if (!root)
-        return true;
-    if (!(GetWindowLongW(handle_, GWL_EXSTYLE) & WS_EX_TOPMOST))
-        return false;
-    // A window that is not top-most never rises above one that is; only a top-most note needs a look.
-    if (!(GetWindowLongW(root, GWL_EXSTYLE) & WS_EX_TOPMOST))
-        return true;
-    HWND below = handle_;
-    for (int i = 0; i < kStackLookLimit && below; ++i) {
-        below = GetWindow(below, GW_HWNDNEXT);
-        if (below == root)
-            return true;
-    }
-    return false;
-}
-
-void LCaret::Place(int screen_x, int screen_y, int height, bool repaint) {
-    if (!handle_)
+LCaret::~LCaret() {
+    if (!owner_)
         return;
-    const RECT want{screen_x - pen_width_, screen_y, screen_x, screen_y + std::max(height, 1)};
-    const RECT now = WindowRect();
-    const bool same_size =
-        want.right - want.left == now.right - now.left && want.bottom - want.top == now.bottom - now.top;
-    // Top-most: an owned popup is not kept above its layered owner on every platform (Wine lets the
-    // note cover it). Raising costs as much as the rest of a keystroke, so typing only moves it.
-    // Hidden, the caret is fully transparent and lets the mouse through.
-    const bool raise = repaint || !raised_ || !AboveOwner();
-    if (raise || !SameRect(want, now)) {
-        UINT flags = SWP_NOACTIVATE | SWP_NOREDRAW;
-        if (!raise)
-            flags |= SWP_NOZORDER;
-        if (same_size)
-            flags |= SWP_NOSIZE;
-        SetWindowPos(handle_, HWND_TOPMOST, want.left, want.top, want.right - want.left,
-                     want.bottom - want.top, flags);
-        raised_ = raised_ || raise;
+    auto& carets = Blinking();
+    if (auto it = carets.find(owner_); it != carets.end() && it->second == this) {
+        carets.erase(it);
+        if (IsWindow(owner_))
+            KillTimer(owner_, kBlinkTimer);
     }
-    // A layered window keeps its pixels when it moves: the line is drawn again only when it changed.
-    if (repaint && (blink_ & 1) && (!visible_ || !same_size || !SameRect(LineRect(want), drawn_)))
-        Repaint();
+}
+
+bool LCaret::CreateFor(HWND owner) {
+    if (!owner || !IsWindow(owner))
+        return false;
+    owner_ = owner;
+    Blinking()[owner] = this;
+    return true;
+}
+
+void CALLBACK LCaret::BlinkProc(HWND owner, UINT, UINT_PTR timer_id, DWORD) {
+    const LCallFrame frame;
+    auto& carets = Blinking();
+    auto it = carets.find(owner);
+    if (it == carets.end())
+        return;
+    // Typing shows the caret again at every key without setting the timer anew: a tick sooner than
+    // a blink after the last show leaves the line on.
+    LCaret* caret = it->second;
+    if (caret->IsVisible() && GetTickCount() - caret->shown_at_ < kBlinkMs - kTickSlackMs)
+        return;
+    caret->OnTimer(timer_id);
+}
+
+RECT LCaret::ScreenRect() const {
+    RECT r = line_;
+    if (owner_)
+        MapWindowPoints(owner_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+RECT LCaret::Drawn() const {
+    return IsVisible() ? line_ : RECT{};
+}
+
+void LCaret::AddDirty(const RECT& r) {
+    if (IsEmpty(r))
+        return;
+    // Rectangles sharing pixel rows are composed as one; a jump far away leaves two small ones.
+    for (RECT& d : dirty_) {
+        if (r.top < d.bottom && d.top < r.bottom) {
+            d = Union(d, r);
+            return;
+        }
+    }
+    dirty_.push_back(r);
+}
+
+RECT LCaret::TakeDirty() {
+    RECT all{};
+    for (const RECT& d : dirty_)
+        all = Union(all, d);
+    dirty_.clear();
+    return all;
 }
 
 void LCaret::Repaint() {
-    if (!handle_)
+    LWnd* owner = LWnd::FromHandle(owner_);
+    std::vector<RECT> dirty;
+    dirty.swap(dirty_);
+    if (!owner || !IsWindow(owner_) || !owner->IsShown())
         return;
-    if (!visible_) {
-        Show(SW_SHOWNOACTIVATE);
-        visible_ = true;
+    for (const RECT& d : dirty) {
+        RECT screen = d;
+        MapWindowPoints(owner_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+        if (owner->RedrawScreenRect(screen.left, screen.top, screen.right, screen.bottom))
+            owner->PresentRect(owner_, d);
     }
-    Refresh();
 }
 
-void LCaret::Hide() {
-    if (!handle_)
+void LCaret::Place(int screen_x, int screen_y, int height, bool repaint) {
+    if (!owner_)
         return;
-    KillTimer(handle_, kBlinkTimer);
-    blink_ = 0;
-    raised_ = false;
-    Repaint();
+    POINT at{screen_x, screen_y};
+    ScreenToClient(owner_, &at);
+    const RECT want{at.x - pen_width_, at.y, at.x, at.y + std::max(height, 1)};
+    if (!EqualRect(&want, &line_)) {
+        AddDirty(Drawn());
+        line_ = want;
+        AddDirty(Drawn());
+    }
+    if (repaint)
+        Repaint();
 }
 
-void LCaret::ShowCaret() {
-    if (!handle_)
+void LCaret::SetColor(uint32_t argb) {
+    if (argb == color_)
+        return;
+    color_ = argb;
+    AddDirty(Drawn());
+}
+
+void LCaret::Hide(bool repaint) {
+    if (!owner_)
+        return;
+    KillTimer(owner_, kBlinkTimer);
+    blinking_ = false;
+    AddDirty(Drawn());
+    blink_ = 0;
+    if (repaint)
+        Repaint();
+}
+
+void LCaret::ShowCaret(bool repaint) {
+    if (!owner_)
         return;
     // Already showing this very line (typing moves it along): only the blink starts over.
-    const RECT wr = WindowRect();
-    const LSurface& shown = BackBuffer();
-    const bool unchanged = visible_ && (blink_ & 1) && shown.width() == wr.right - wr.left &&
-                           shown.height() == wr.bottom - wr.top && SameRect(LineRect(wr), drawn_);
+    const bool was_visible = IsVisible();
     blink_ = 1;
-    if (!unchanged)
+    if (!was_visible)
+        AddDirty(Drawn());
+    if (repaint)
         Repaint();
-    SetTimer(handle_, kBlinkTimer, kBlinkMs, nullptr);
+    shown_at_ = GetTickCount();
+    if (!blinking_)
+        blinking_ = SetTimer(owner_, kBlinkTimer, kBlinkMs, &LCaret::BlinkProc) != 0;
 }
 
 void LCaret::OnTimer(UINT_PTR timer_id) {
     if (timer_id != kBlinkTimer)
         return;
     ++blink_;
+    AddDirty(line_);
     Repaint();
+}
+
+void LCaret::PaintInto(LSurface& work, const RECT& cut) const {
+    if (!IsVisible() || !work)
+        return;
+    RECT line;
+    if (!IntersectRect(&line, &line_, &cut))
+        return;
+    OffsetRect(&line, -cut.left, -cut.top);
+    const RECT inside{0, 0, work.width(), work.height()};
+    if (!IntersectRect(&line, &line, &inside))
+        return;
+    GdiFlush();
+    // Source over, as a line of a window of its own would lie over the owner.
+    const uint32_t pixel = LSurface::Premultiply(color_);
+    const uint32_t keep = 255 - (pixel >> 24);
+    for (int y = line.top; y < line.bottom; ++y) {
+        uint32_t* row = work.Row(y);
+        for (int x = line.left; x < line.right; ++x) {
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t under = (row[x] >> shift) & 0xFF, over = (pixel >> shift) & 0xFF;
+                out |= (over + (under * keep + 127) / 255) << shift;
+            }
+            row[x] = out;
+        }
+    }
 }

@@ -266,7 +266,7 @@ void LEdit::Relayout() {
     scroll_x_ = std::clamp(scroll_x_, 0, std::max(content_width_ - static_cast<int>(rc.right), 0));
     scroll_y_ = std::clamp(scroll_y_, 0, std::max(content_height_ - static_cast<int>(rc.bottom), 0));
     UpdateBars();
-    PlaceCaretWindow();
+    PlaceCaretWindow(false); // shown by the composition that follows the layout
 }
 
 void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top) {
@@ -431,9 +431,11 @@ void LEdit::SetScroll(int x, int y) {
     scroll_x_ = std::clamp(x, 0, std::max(content_width_ - static_cast<int>(rc.right), 0));
     scroll_y_ = std::clamp(y, 0, std::max(content_height_ - static_cast<int>(rc.bottom), 0));
     UpdateBars();
-    PlaceCaretWindow();
+    PlaceCaretWindow(false);
     PlaceInputMethod();
     Refresh();
+    if (caret_wnd_)
+        caret_wnd_->Repaint();
 }
 
 void LEdit::EnsureCaretVisible() {
@@ -516,16 +518,24 @@ LSurface LEdit::RenderContent() {
 }
 
 void LEdit::Refresh() {
-    if (handle_ && IsShown())
-        LWnd::Refresh();
+    if (!handle_ || !IsShown() || !Redraw())
+        return;
+    Present();
+    if (caret_wnd_)
+        caret_wnd_->TakeDirty(); // composed with the rest
 }
 
-void LEdit::PlaceCaretWindow() {
+void LEdit::PlaceCaretWindow(bool repaint) {
     if (!caret_wnd_ || !handle_ || !caret_wnd_->IsVisible())
         return;
     RECT c = CaretRect(caret_);
     MapWindowPoints(handle_, nullptr, reinterpret_cast<POINT*>(&c), 2);
-    caret_wnd_->Place(c.left, c.top, c.bottom - c.top);
+    caret_wnd_->Place(c.left, c.top, c.bottom - c.top, repaint);
+}
+
+void LEdit::PaintOverContent(LSurface& work, const RECT& cut) {
+    if (caret_wnd_)
+        caret_wnd_->PaintInto(work, cut);
 }
 
 void LEdit::PlaceInputMethod() {
@@ -559,7 +569,7 @@ void LEdit::SetInputMethodFont() {
         ImmSetCompositionFontW(context.get(), &font);
 }
 
-void LEdit::ShowCaretWindow() {
+void LEdit::ShowCaretWindow(bool repaint) {
     if (!handle_ || HasSelection() || !IsShown())
         return;
     if (!caret_wnd_) {
@@ -573,15 +583,16 @@ void LEdit::ShowCaretWindow() {
     RECT c = CaretRect(caret_);
     MapWindowPoints(handle_, nullptr, reinterpret_cast<POINT*>(&c), 2);
     caret_wnd_->Place(c.left, c.top, c.bottom - c.top, false);
-    caret_wnd_->ShowCaret();
+    caret_wnd_->ShowCaret(repaint);
 }
 
-void LEdit::HideCaretWindow() {
+void LEdit::HideCaretWindow(bool repaint) {
     if (caret_wnd_)
-        caret_wnd_->Hide();
+        caret_wnd_->Hide(repaint);
 }
 
 void LEdit::DestroyCaretWindow() {
+    HideCaretWindow();
     caret_wnd_.reset();
 }
 
@@ -615,8 +626,10 @@ void LEdit::OnSetFocus(LWnd* previous) {
 
 bool LEdit::OnKillFocus(LWnd* new_focus) {
     const bool result = LWndMoveResize::OnKillFocus(new_focus);
-    HideCaretWindow();
+    HideCaretWindow(false);
     Refresh();
+    if (caret_wnd_)
+        caret_wnd_->Repaint();
     return result;
 }
 
@@ -899,12 +912,15 @@ bool LEdit::HandleKey(UINT key) {
 
 void LEdit::ShowCaretMove() {
     EnsureCaretVisible();
-    Refresh();
+    // The caret is composed with the rest of the edit.
     if (HasSelection())
-        HideCaretWindow();
+        HideCaretWindow(false);
     else
-        ShowCaretWindow();
-    PlaceCaretWindow();
+        ShowCaretWindow(false);
+    PlaceCaretWindow(false);
+    Refresh();
+    if (caret_wnd_)
+        caret_wnd_->Repaint();
     PlaceInputMethod();
 }
 
@@ -1014,11 +1030,14 @@ void LEdit::AfterEdit() {
     goal_x_ = -1;
     Relayout();
     EnsureCaretVisible();
-    PlaceCaretWindow();
+    // The caret is composed with the rest of the edit.
+    PlaceCaretWindow(false);
+    if (Focused() == this)
+        ShowCaretWindow(false);
     PlaceInputMethod();
     Refresh();
-    if (Focused() == this)
-        ShowCaretWindow();
+    if (caret_wnd_)
+        caret_wnd_->Repaint();
     OnEdited();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The plain multi-line text control: one string in one font and one colour, drawn with GDI+ in one
-// pass, with its own caret window, a selection, a linear undo history and two thin scroll bars. Lines
+// pass, with a caret drawn into it, a selection, a linear undo history and two thin scroll bars. Lines
 // end only at line feeds; they are never wrapped at the control's width.
 #include "toolkit/LWndMoveResize.h"
 #include "toolkit/MerlaScrollBar.h"
@@ -45,6 +45,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
     bool PreTranslateMessage(MSG* msg) override;
     LSurface RenderContent() override;
+    void PaintOverContent(LSurface& work, const RECT& cut) override;
     bool OnCreate() override;
     bool OnSize(UINT type, int width, int height) override;
     void OnDpiChanged(int old_dpi) override;
@@ -126,8 +127,9 @@ public:
 protected:
     // After every edit: the text changed.
     virtual void OnEdited() {}
-    void ShowCaretWindow();
-    void HideCaretWindow();
+    // Without repaint the caret's change waits for the composition that follows.
+    void ShowCaretWindow(bool repaint = true);
+    void HideCaretWindow(bool repaint = true);
     void DestroyCaretWindow();
     void EnsureCaretVisible();
 
@@ -162,7 +164,7 @@ private:
     void PlaceInputMethod();
     void SetInputMethodFont();
     void UpdateBars();
-    void PlaceCaretWindow();
+    void PlaceCaretWindow(bool repaint = true);
     void MakeFont();
     void MeasureLine(Gdiplus::Graphics& g, const Line& line, float top);
 

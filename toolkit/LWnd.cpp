@@ -815,6 +815,8 @@ void LWnd::ApplyDpi(int dpi, const RECT* suggested) {
     Refresh();
 }
 
+void LWnd::PaintOverContent(LSurface&, const RECT&) {}
+
 bool LWnd::Compose(HWND source, HWND target, LSurface& surface, int left, int top, int right, int bottom,
                    const LWndSet& excluded) {
     // 1. The rectangle in own client coordinates, cut to the client area.
@@ -840,6 +842,7 @@ bool LWnd::Compose(HWND source, HWND target, LSurface& surface, int left, int to
         const int bh = std::min(h, picture.height() - sy);
         if (sx >= 0 && sy >= 0 && bw > 0 && bh > 0 && !work.BlendFrom(picture, 0, 0, sx, sy, bw, bh))
             return false;
+        PaintOverContent(work, cut);
     }
     // 4. Back into the target's coordinates.
     MapWindowPoints(handle_, target, reinterpret_cast<POINT*>(&cut), 2);

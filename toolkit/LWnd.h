@@ -116,6 +116,9 @@ public:
     // The window and its children moved to a display of another DPI (Dpi() already answers the new
     // one, the children have their new places); pictures and fonts made for the old one are remade.
     virtual void OnDpiChanged(int old_dpi);
+    // Drawn over the window's own picture as it is composed (a caret): `work` holds the client
+    // rectangle `cut`.
+    virtual void PaintOverContent(LSurface& work, const RECT& cut);
 
     // --- non-virtual operations
     // Many changes at once (a page building its children, a list refilled): between the first

@@ -1,11 +1,13 @@
 // Typing into the middle of a 10,000-character document with wrapping on, in a 300-pixel-wide edit:
-// one character message each, timed until the window has been presented. The platform's RichEdit
-// control (riched20, EM_REPLACESEL then a synchronous paint) does the same work as a yardstick.
+// one character message each, timed until the window has been presented. Two documents: 200 short
+// paragraphs, and one paragraph of the whole length. The platform's RichEdit control (riched20,
+// EM_REPLACESEL then a synchronous paint) does the same work as a yardstick.
 #include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
 #include "base/DirUtils.h"
 #include "note/LRichEditNI.h"
 #include "note/MerlaItem.h"
+#include "richtext/LGlyphEditRow.h"
 #include "richtext/LGlyphTChar.h"
 #include "richtext/LRichEdit.h"
 #include "toolkit/LEdit.h"
@@ -29,7 +31,10 @@ using bench::Ms;
 using bench::Pump;
 
 constexpr int kDocumentChars = 10000;
+constexpr int kParagraphs = 200;
 constexpr int kKeystrokes = 200;
+// A keystroke may take this many times what pushing its band of a bare layered window takes.
+constexpr double kFloorTarget = 1.5;
 constexpr int kEditWidth = 300;
 constexpr int kEditHeight = 400;
 constexpr int kNoteSide = 300;
@@ -42,26 +47,42 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Notes as people write them: Chinese and Latin mixed, a paragraph every line or two.
-std::wstring MakeText() {
+// Chinese and Latin mixed as notes are written, the pieces repeated to the length.
+std::wstring MixedRun(size_t length, size_t from_piece) {
     const wchar_t* pieces[] = {L"便签提醒今天下午三点开会，", L"Meeting notes for the quarterly review. ",
                                L"记得带上项目资料和笔记本电脑。", L"Call back at 15:30 about the offer. ",
                                L"春眠不觉晓，处处闻啼鸟。"};
     std::wstring text;
-    for (int i = 0; static_cast<int>(text.size()) < kDocumentChars; ++i) {
+    for (size_t i = from_piece; text.size() < length; ++i)
         text += pieces[i % 5];
-        if (i % 3 == 2)
-            text += L"\r";
-    }
-    text.resize(kDocumentChars);
+    text.resize(length);
     return text;
 }
 
+// Notes as people write them: 200 paragraphs of 50 characters, a line or two each.
+std::wstring MakeText() {
+    constexpr size_t kParagraphChars = kDocumentChars / kParagraphs;
+    std::wstring text;
+    for (size_t i = 0; i < static_cast<size_t>(kParagraphs); ++i)
+        text += MixedRun(kParagraphChars - 1, i) + L"\r";
+    return text;
+}
+
+// The same length without a paragraph end: one paragraph wrapped into every row.
+std::wstring MakeParagraph() {
+    return MixedRun(kDocumentChars, 0);
+}
+
+// White paper under the edit; a part of it is as cheap as its size, as a note's cached background is.
 class Paper : public LWnd {
 public:
     LSurface RenderContent() override {
         const RECT rc = ClientRect();
         return CreateSurface(GetHandle(), rc.right, rc.bottom, 0xFFFFFFFF);
+    }
+    LSurface RenderContentRect(const RECT& cut, POINT& origin) override {
+        origin = POINT{cut.left, cut.top};
+        return CreateSurface(GetHandle(), cut.right - cut.left, cut.bottom - cut.top, 0xFFFFFFFF);
     }
 };
 
@@ -135,34 +156,14 @@ public:
         if (pixels_)
             std::fill(pixels_, pixels_ + static_cast<size_t>(width) * height, 0xFFFFFFFFu);
         Push(height); // the whole window once, as any window starts
-        // The caret is a layered popup of its own, two pixels wide, owned by the window.
-        caret_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                 L"STATIC", L"", WS_POPUP, kFloorX + 20, kFloorY + 20, kCaretWidth,
-                                 kCaretHeight, window_, nullptr, nullptr, nullptr);
-        if (caret_) {
-            SetLayeredWindowAttributes(caret_, 0, 255, LWA_ALPHA);
-            ShowWindow(caret_, SW_SHOWNOACTIVATE);
-        }
     }
     ~FloorWindow() {
-        if (caret_)
-            DestroyWindow(caret_);
         SelectObject(dc_, old_);
         DeleteDC(dc_);
         DeleteObject(bitmap_);
         DestroyWindow(window_);
     }
 
-    // Moves the caret's popup one character along its row, as typing does; answers ms.
-    double MoveCaret() {
-        if (!caret_)
-            return -1;
-        const int x = kFloorX + 20 + (pushes_ % (width_ - 40));
-        const auto start = Clock::now();
-        SetWindowPos(caret_, nullptr, x, kFloorY + 20, 0, 0,
-                     SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOSIZE);
-        return Ms(start);
-    }
     FloorWindow(const FloorWindow&) = delete;
     FloorWindow& operator=(const FloorWindow&) = delete;
 
@@ -194,10 +195,8 @@ public:
 
 private:
     static constexpr int kFloorX = 700, kFloorY = 40;
-    static constexpr int kCaretWidth = 2, kCaretHeight = 19;
     int width_, height_;
     HWND window_ = nullptr;
-    HWND caret_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HDC dc_ = nullptr;
     HGDIOBJ old_ = nullptr;
@@ -205,11 +204,17 @@ private:
     int pushes_ = 0;
 };
 
-Breakdown g_edit_breakdown, g_box_breakdown;
-double g_edit_floor = -1, g_box_floor = -1;
-double g_edit_caret_floor = -1, g_box_caret_floor = -1; // the band push plus the caret's move
+Breakdown g_box_breakdown;
+double g_box_floor = -1;
 
-VelinFigures VelinTyping(const std::wstring& text) {
+struct DocumentFigures {
+    VelinFigures velin;
+    Breakdown breakdown;
+    double floor = -1;
+};
+
+DocumentFigures VelinTyping(const std::wstring& text) {
+    DocumentFigures d;
     VelinFigures f;
     BreakdownCollector collector;
     Paper paper;
@@ -222,9 +227,11 @@ VelinFigures VelinTyping(const std::wstring& text) {
     edit.InsertText(text, 0, 0, false);
     paper.ShowAndRefresh();
     edit.SetCaretOffset(kDocumentChars / 2);
-    edit.SetScroll(0, 0);
+    // The caret in the middle of the view, as after a click into the text: rows below it show.
+    const int caret_top = static_cast<int>(edit.Document().Row(edit.CaretRowIndex())->SlotTop());
+    edit.SetScroll(0, caret_top - kEditHeight / 2);
     Pump();
-    std::vector<double> times, floor, with_caret;
+    std::vector<double> times, floor;
     FloorWindow bare(kEditWidth + 20, kEditHeight + 20);
     Pump();
     int repaints = 0;
@@ -236,13 +243,11 @@ VelinFigures VelinTyping(const std::wstring& text) {
         repaints += edit.RowsRepainted();
         Pump();
         floor.push_back(bare.Push(edit.LastEditTimes().band_height));
-        with_caret.push_back(floor.back() + bare.MoveCaret());
         Pump();
     }
     f.typing = Median(times);
-    g_edit_breakdown = collector.Result();
-    g_edit_floor = Median(floor);
-    g_edit_caret_floor = Median(with_caret);
+    d.breakdown = collector.Result();
+    d.floor = Median(floor);
     f.rows = edit.Document().RowCount();
     f.repainted = repaints / kKeystrokes;
     // The two halves of a keystroke: laying the document out, and composing and presenting.
@@ -274,21 +279,22 @@ VelinFigures VelinTyping(const std::wstring& text) {
     }
     f.make_glyph = Median(makes);
     f.draw_glyph = Median(draws);
-    return f;
+    d.velin = f;
+    return d;
 }
 
-void PrintCaretFloor(double ours, double floor) {
-    if (floor <= 0)
-        return;
-    std::printf("  + caret    %.2f ms: that push and a 2-pixel layered popup moved one character along\n",
-                floor);
-    std::printf("  ratio      %.2f x floor with the caret's move\n", ours / floor);
+void PrintFloor(double ours, double floor, int width, int height, int band) {
+    std::printf("  floor      %.2f ms: a bare %d x %d layered window pushing a %d-row band after each "
+                "keystroke\n",
+                floor, width, height, band);
+    if (floor > 0)
+        std::printf("  ratio      %.2f x floor (target %.1f)\n", ours / floor, kFloorTarget);
 }
 
 // The box as a user has it: on a 300 x 300 note, filling it, scrolled to the caret in the middle.
 double NoteBoxTyping(const std::wstring& text) {
     std::wstring folder;
-    std::vector<double> times, floor, with_caret;
+    std::vector<double> times, floor;
     BreakdownCollector collector;
     {
         MerlaItem note;
@@ -313,14 +319,12 @@ double NoteBoxTyping(const std::wstring& text) {
             collector.Add(times.back(), box->LastEditTimes());
             Pump();
             floor.push_back(bare.Push(box->LastEditTimes().band_height));
-            with_caret.push_back(floor.back() + bare.MoveCaret());
             Pump();
         }
     }
     DeleteTree(folder);
     g_box_breakdown = collector.Result();
     g_box_floor = floor.empty() ? -1 : Median(floor);
-    g_box_caret_floor = with_caret.empty() ? -1 : Median(with_caret);
     return Median(times);
 }
 
@@ -526,40 +530,37 @@ int wmain(int argc, wchar_t** argv) {
         ReleaseToolkitRegistry();
         return 0;
     }
-    const std::wstring text = MakeText();
-    const VelinFigures f = VelinTyping(text);
-    const double velin = f.typing;
+    const std::wstring text = MakeText(), paragraph = MakeParagraph();
+    const DocumentFigures short_ones = VelinTyping(text);
     const double riched = RichEditTyping(text);
+    const DocumentFigures long_one = VelinTyping(paragraph);
+    const double riched_long = RichEditTyping(paragraph);
     const double note_box = NoteBoxTyping(text);
     const double riched_note = RichEditTyping(text, kNoteSide);
-    const double floor_edit = g_edit_floor, floor_box = g_box_floor;
-    std::printf("typing: %d characters, %d rows at %d px, median of %d keystrokes\n", kDocumentChars, f.rows,
-                kEditWidth, kKeystrokes);
-    std::printf("  LRichEdit  %.2f ms per character until presented (%d rows drawn again per keystroke)\n",
-                velin, f.repainted);
-    PrintBreakdown("", g_edit_breakdown);
-    std::printf(
-        "  floor      %.2f ms: a bare %d x %d layered window pushing a %d-row band after each keystroke\n",
-        floor_edit, kEditWidth + 20, kEditHeight + 20, g_edit_breakdown.band);
-    if (floor_edit > 0)
-        std::printf("  ratio      %.2f x floor (target 2)\n", velin / floor_edit);
-    PrintCaretFloor(velin, g_edit_caret_floor);
-    std::printf("             whole document: reflow %.2f ms, compose and present all of it %.2f ms\n",
-                f.reflow, f.present);
-    std::printf("             (the edit's own picture %.2f ms of the compose)\n", f.render);
-    std::printf("             one glyph: measuring %.3f ms, drawing %.3f ms\n", f.make_glyph, f.draw_glyph);
-    std::printf("  RichEdit   %.2f ms per character (EM_REPLACESEL + paint)\n", riched);
-    if (riched > 0)
-        std::printf("  ratio      %.2f x RichEdit\n", velin / riched);
+    auto print_document = [](const char* title, const DocumentFigures& d, double riched_ms) {
+        const VelinFigures& f = d.velin;
+        std::printf("typing: %d characters in %s, %d rows at %d px, median of %d keystrokes\n",
+                    kDocumentChars, title, f.rows, kEditWidth, kKeystrokes);
+        std::printf(
+            "  LRichEdit  %.2f ms per character until presented (%d rows drawn again per keystroke)\n",
+            f.typing, f.repainted);
+        PrintBreakdown("", d.breakdown);
+        PrintFloor(f.typing, d.floor, kEditWidth + 20, kEditHeight + 20, d.breakdown.band);
+        std::printf("             whole document: reflow %.2f ms, compose and present all of it %.2f ms\n",
+                    f.reflow, f.present);
+        std::printf("             (the edit's own picture %.2f ms of the compose)\n", f.render);
+        std::printf("             one glyph: measuring %.3f ms, drawing %.3f ms\n", f.make_glyph,
+                    f.draw_glyph);
+        std::printf("  RichEdit   %.2f ms per character (EM_REPLACESEL + paint)\n", riched_ms);
+        if (riched_ms > 0)
+            std::printf("  ratio      %.2f x RichEdit\n", f.typing / riched_ms);
+    };
+    print_document("200 paragraphs", short_ones, riched);
+    print_document("one paragraph", long_one, riched_long);
     std::printf("  note box   %.2f ms per character in a box filling a %d x %d note, scrolled to the caret\n",
                 note_box, kNoteSide, kNoteSide);
     PrintBreakdown("", g_box_breakdown);
-    std::printf(
-        "  floor      %.2f ms: a bare %d x %d layered window pushing a %d-row band after each keystroke\n",
-        floor_box, kNoteSide, kNoteSide, g_box_breakdown.band);
-    if (floor_box > 0)
-        std::printf("  ratio      %.2f x floor (target 2)\n", note_box / floor_box);
-    PrintCaretFloor(note_box, g_box_caret_floor);
+    PrintFloor(note_box, g_box_floor, kNoteSide, kNoteSide, g_box_breakdown.band);
     std::printf("  RichEdit   %.2f ms per character at %d x %d\n", riched_note, kEditWidth, kNoteSide);
     if (riched_note > 0)
         std::printf("  ratio      %.2f x RichEdit; target under 16 ms\n", note_box / riched_note);

@@ -497,7 +497,7 @@ TEST_F(RichEditTest, TypingPresentsOnlyItsBandAndTheScreenMatchesAWholeRecomposi
         if (typed[0] == L'x') {
             EXPECT_LT(edit_->LastEditTimes().band_height, 60); // a row or two, not the 200 of the edit
         }
-        edit_->Caret()->Hide(); // a window of its own over the note
+        edit_->Caret()->Hide(); // a blink between the pictures would tell them apart
         for (int i = 0; i < 5; ++i) {
             Pump();
             Sleep(10);
@@ -586,11 +586,12 @@ TEST_F(RichEditTest, CaretBlinksAndTypingKeepsItInView) {
     Type(L"a");
     ASSERT_TRUE(edit_->Caret()->IsVisible());
     EXPECT_EQ(1, edit_->Caret()->BlinkCounter());
-    // The caret's picture is its line, in the current colour, at the right edge.
-    const LSurface& line = edit_->Caret()->BackBuffer();
-    ASSERT_TRUE(line);
-    EXPECT_EQ(0xFF000000u, line.Pixel(line.width() - 1, line.height() / 2));
-    EXPECT_TRUE(IsWindowVisible(edit_->Caret()->GetHandle()));
+    // The caret's line is in the note's picture, in the current colour.
+    const RECT line = edit_->Caret()->ScreenRect();
+    RECT paper{};
+    GetWindowRect(paper_.GetHandle(), &paper);
+    EXPECT_EQ(0xFF000000u, paper_.BackBuffer().Pixel(line.right - 1 - paper.left,
+                                                     (line.top + line.bottom) / 2 - paper.top));
     const DWORD until = GetTickCount() + 1500;
     while (edit_->Caret()->BlinkCounter() < 3 && static_cast<int>(until - GetTickCount()) > 0) {
         Pump();
@@ -601,8 +602,8 @@ TEST_F(RichEditTest, CaretBlinksAndTypingKeepsItInView) {
     for (int i = 0; i < 30; ++i)
         Type(L"line\r");
     EXPECT_GT(edit_->ScrollY(), 0);
-    RECT caret{}, edit{};
-    GetWindowRect(edit_->Caret()->GetHandle(), &caret);
+    const RECT caret = edit_->Caret()->ScreenRect();
+    RECT edit{};
     GetWindowRect(Edit(), &edit);
     EXPECT_GE(caret.top, edit.top);
     EXPECT_LE(caret.bottom, edit.bottom);
@@ -612,6 +613,100 @@ TEST_F(RichEditTest, CaretBlinksAndTypingKeepsItInView) {
     // Esc gives the focus up: the caret hides.
     Key(VK_ESCAPE);
     EXPECT_FALSE(edit_->Caret()->IsVisible());
+}
+
+// A blink composes and pushes only the caret's rows: the rest of the note is neither composed again
+// nor pushed, and the screen shows the caret come and go.
+TEST_F(RichEditTest, CaretBlinkRedrawsAndPushesOnlyTheCaret) {
+    edit_->SetFocusWnd();
+    Type(L"abc   ");
+    LCaret* caret = edit_->Caret();
+    ASSERT_TRUE(caret->IsVisible());
+    RECT paper{};
+    GetWindowRect(paper_.GetHandle(), &paper);
+    const RECT line = caret->ScreenRect();
+    EXPECT_LT(line.bottom - line.top, 40);
+    const POINT at{line.right - 1 - paper.left, (line.top + line.bottom) / 2 - paper.top};
+    const POINT away{200, 150}; // inside the edit, rows below the caret
+    const LSurface& b = paper_.BackBuffer();
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            Pump();
+            Sleep(10);
+        }
+    };
+    auto on_screen = [&](POINT p) {
+        LSurface shot(1, 1);
+        HDC dc = GetDC(nullptr);
+        BitBlt(shot.dc(), 0, 0, 1, 1, dc, paper.left + p.x, paper.top + p.y, SRCCOPY);
+        ReleaseDC(nullptr, dc);
+        GdiFlush();
+        return shot.Pixel(0, 0) & 0xFFFFFF;
+    };
+    KillTimer(Edit(), LCaret::kBlinkTimer); // the ticks come from here alone
+    settle();
+    EXPECT_EQ(0xFF000000u, b.Pixel(at.x, at.y));
+    EXPECT_EQ(0x000000u, on_screen(at));
+    ASSERT_EQ(0xFFFFFFFFu, b.Pixel(away.x, away.y));
+    b.bits()[static_cast<size_t>(away.y) * b.width() + away.x] = 0xFF00FF00; // left alone by a blink
+    caret->OnTimer(LCaret::kBlinkTimer);
+    settle();
+    EXPECT_FALSE(caret->IsVisible());
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(at.x, at.y));
+    EXPECT_EQ(0xFFFFFFu, on_screen(at));
+    EXPECT_EQ(0xFF00FF00u, b.Pixel(away.x, away.y));
+    EXPECT_EQ(0xFFFFFFu, on_screen(away));
+    caret->OnTimer(LCaret::kBlinkTimer);
+    settle();
+    EXPECT_EQ(0x000000u, on_screen(at));
+    EXPECT_EQ(0xFFFFFFu, on_screen(away));
+}
+
+// Typing breaks again only the rows it touched; what it leaves is what breaking the whole document
+// gives: the same rows, glyphs at the same places.
+TEST_F(RichEditTest, TypingLeavesTheRowsAWholeReflowGives) {
+    edit_->SetWrap(true);
+    edit_->SetFixedWidth(true);
+    std::wstring text;
+    for (int i = 0; i < 30; ++i)
+        text += L"长段落 one long paragraph 继续写 ";
+    text += L"\r";
+    for (int i = 0; i < 8; ++i)
+        text += L"短 short " + std::to_wstring(i) + L"\r";
+    edit_->InsertText(text, 0, 0, false);
+    ASSERT_GT(edit_->Document().RowCount(), 20);
+    // Each row's glyphs, and its top and its glyphs' places.
+    auto layout = [&] {
+        std::vector<std::pair<std::vector<LGlyph*>, std::vector<float>>> rows;
+        const GlyphDocument& doc = edit_->Document();
+        for (int r = 0; r < doc.RowCount(); ++r) {
+            std::vector<float> places{doc.Row(r)->SlotTop()};
+            for (const LGlyph* g : doc.Row(r)->Children()) {
+                places.push_back(g->Box().X);
+                places.push_back(g->Box().Y);
+            }
+            rows.emplace_back(doc.Row(r)->Children(), places);
+        }
+        return rows;
+    };
+    unsigned seed = 7;
+    const wchar_t* typed[] = {L"中", L"a", L"WW", L"\r", L"\b", L"\b\b", L" ", L"i"};
+    for (int step = 0; step < 120; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const int at =
+            static_cast<int>((seed >> 8) % static_cast<unsigned>(edit_->Document().GlyphCount() + 1));
+        const wchar_t* what = typed[(seed >> 20) % 8];
+        edit_->SetCaretOffset(at);
+        const auto [row, index] = edit_->Document().OffsetToPosition(at);
+        Type(what);
+        const auto typed_layout = layout();
+        edit_->Reflow();
+        ASSERT_EQ(typed_layout.size(), layout().size()) << "step " << step;
+        for (size_t r = 0; r < typed_layout.size(); ++r)
+            ASSERT_EQ(typed_layout[r], layout()[r])
+                << "step " << step << " row " << r << " typed " << static_cast<int>(what[0]) << " at row "
+                << row << " index " << index;
+    }
 }
 
 TEST_F(RichEditTest, RandomEditingKeepsTheDocumentAndHistorySound) {

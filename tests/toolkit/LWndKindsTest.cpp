@@ -91,38 +91,62 @@ TEST(LWndWithShadow, WhitePanelInsideASoftShadow) {
     EXPECT_EQ(b.Pixel(75, 30), 0xFFFFFFFFu);
 }
 
-// Moving the caret along keeps the pixels it already has; the line is drawn again only where the
-// owner's edge now cuts it.
-TEST(LCaret, MovingAlongRedrawsTheLineWhereTheOwnersEdgeCutsIt) {
-    ColorWnd owner(Opaque(0xFFFFFF));
+namespace {
+
+// An owner draws its caret over its own picture, as the edits do.
+class CaretOwner : public ColorWnd {
+public:
+    CaretOwner() : ColorWnd(Opaque(0xFFFFFF)) {}
+    void PaintOverContent(LSurface& work, const RECT& cut) override {
+        if (caret)
+            caret->PaintInto(work, cut);
+    }
+    LCaret* caret = nullptr;
+};
+
+} // namespace
+
+// The caret is a line in its owner's picture: moved, it leaves its old place; the owner's edge cuts
+// it; each blink tick and hiding take it away or bring it back.
+TEST(LCaret, IsDrawnIntoItsOwnersPictureWhereItStands) {
+    CaretOwner owner;
     ASSERT_TRUE(owner.CreateTop(100, 100, 200, 100, true));
-    SetWindowPos(owner.GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(owner.Redraw());
     LCaret caret;
     ASSERT_TRUE(caret.CreateFor(owner.GetHandle()));
-    auto above = [&] {
-        for (HWND w = GetWindow(caret.GetHandle(), GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-            if (w == owner.GetHandle())
-                return true;
-        return false;
-    };
-    auto line_at = [&](int y) { return caret.BackBuffer().Pixel(caret.BackBuffer().width() - 1, y); };
+    owner.caret = &caret;
+    const LSurface& b = owner.BackBuffer();
     caret.Place(150, 110, 20);
     caret.ShowCaret();
-    EXPECT_EQ(0xFF000000u, line_at(15));
+    EXPECT_EQ(1, caret.BlinkCounter());
+    // Two pixels wide, left of the x given.
+    EXPECT_EQ(0xFF000000u, b.Pixel(48, 15));
+    EXPECT_EQ(0xFF000000u, b.Pixel(49, 15));
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(50, 15));
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(49, 31)); // 20 pixels tall
     for (int x = 152; x < 160; ++x) {
         caret.Place(x, 110, 20, false); // typing along the row
         caret.ShowCaret();
     }
-    EXPECT_EQ(0xFF000000u, line_at(15));
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(49, 15));
+    EXPECT_EQ(0xFF000000u, b.Pixel(58, 15));
     caret.Place(160, 190, 20); // half below the owner's bottom at 200
-    EXPECT_EQ(0xFF000000u, line_at(5));
-    EXPECT_EQ(0u, line_at(15));
-    caret.Place(161, 120, 20, false);
+    const RECT line = caret.ScreenRect();
+    EXPECT_EQ(158, line.left);
+    EXPECT_EQ(210, line.bottom);
+    EXPECT_EQ(0xFF000000u, b.Pixel(59, 95));
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(58, 15));
+    caret.OnTimer(LCaret::kBlinkTimer);
+    EXPECT_FALSE(caret.IsVisible());
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(59, 95));
+    caret.OnTimer(LCaret::kBlinkTimer);
+    EXPECT_EQ(0xFF000000u, b.Pixel(59, 95));
+    caret.SetColor(0xFFFF0000);
     caret.ShowCaret();
-    EXPECT_EQ(0xFF000000u, line_at(15));
-    EXPECT_TRUE(above());
+    EXPECT_EQ(0xFFFF0000u, b.Pixel(59, 95));
     caret.Hide();
-    EXPECT_EQ(0u, line_at(15));
+    EXPECT_EQ(0, caret.BlinkCounter());
+    EXPECT_EQ(0xFFFFFFFFu, b.Pixel(59, 95));
 }
 
 TEST(LWndBt, HoverPressAndClickTellTheParent) {

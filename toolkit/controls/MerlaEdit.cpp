@@ -88,10 +88,8 @@ void MerlaEdit::OnEnter() {
 bool MerlaEdit::OnKillFocus(LWnd* new_focus) {
     const bool result = LRichEdit::OnKillFocus(new_focus);
     // The caret stops blinking and leaves the screen.
-    if (LCaret* caret = Caret()) {
+    if (LCaret* caret = Caret())
         caret->Hide();
-        caret->Refresh();
-    }
     return result;
 }
 
