@@ -17,17 +17,11 @@ std::unordered_map<HWND, LCaret*>& Blinking() {
     return carets;
 }
 
-bool IsEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
+// The platform's union already answers the other rectangle when one is empty.
 RECT Union(const RECT& a, const RECT& b) {
-    if (IsEmpty(a))
-        return b;
-    if (IsEmpty(b))
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+    RECT u{};
+    UnionRect(&u, &a, &b);
+    return u;
 }
 
 } // namespace
@@ -79,7 +73,7 @@ RECT LCaret::Drawn() const {
 }
 
 void LCaret::AddDirty(const RECT& r) {
-    if (IsEmpty(r))
+    if (IsRectEmpty(&r))
         return;
     // Rectangles sharing pixel rows are composed as one; a jump far away leaves two small ones.
     for (RECT& d : dirty_) {
