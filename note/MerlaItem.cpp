@@ -611,17 +611,40 @@ LSurface MerlaItem::RenderContentRect(const RECT& cut, POINT& origin) {
 
 void MerlaItem::CopyBackBuffer(LSurface& surface) {
     LWndMoveResize::CopyBackBuffer(surface);
-    // The grip: nearly transparent, yet it still takes the mouse.
-    const int grip = Px(kGripSize), dot = Px(kGripDot);
-    const int gx = surface.width() - grip, gy = surface.height() - grip;
-    surface.FillRect(gx, gy, grip, grip, kGripColor);
+    DrawGrip(surface);
+    // Between its rests a wobbling note is drawn turned by the step's angle.
+    if (IsShaken())
+        DrawShaken(surface, surface, shake_[static_cast<size_t>(shake_step_)]);
+}
+
+bool MerlaItem::CopyBackBufferRect(LSurface& surface, const RECT& rect) {
+    if (IsShaken())
+        return false; // the turn moves every pixel
+    surface.CopyRect(BackBuffer(), rect);
+    RECT grip = GripRect(surface), both;
+    if (IntersectRect(&both, &grip, &rect))
+        DrawGrip(surface);
+    return true;
+}
+
+bool MerlaItem::IsShaken() const {
+    return reminding_ && shake_step_ > 0 && shake_step_ < static_cast<int>(shake_.size());
+}
+
+RECT MerlaItem::GripRect(const LSurface& surface) const {
+    const int grip = Px(kGripSize);
+    return RECT{surface.width() - grip, surface.height() - grip, surface.width(), surface.height()};
+}
+
+// Nearly transparent, yet it still takes the mouse. Drawn whole, so drawing it again changes nothing.
+void MerlaItem::DrawGrip(LSurface& surface) const {
+    const RECT grip = GripRect(surface);
+    const int dot = Px(kGripDot);
+    surface.FillRect(grip.left, grip.top, grip.right - grip.left, grip.bottom - grip.top, kGripColor);
     static constexpr POINT kDots[] = {{7, 1}, {4, 4}, {7, 4}, {1, 7}, {4, 7}, {7, 7}};
     for (const POINT& d : kDots)
-        surface.FillRect(gx + Px(static_cast<int>(d.x)), gy + Px(static_cast<int>(d.y)), dot, dot,
-                         kGripDotColor);
-    // Between its rests a wobbling note is drawn turned by the step's angle.
-    if (reminding_ && shake_step_ > 0 && shake_step_ < static_cast<int>(shake_.size()))
-        DrawShaken(surface, surface, shake_[static_cast<size_t>(shake_step_)]);
+        surface.FillRect(grip.left + Px(static_cast<int>(d.x)), grip.top + Px(static_cast<int>(d.y)), dot,
+                         dot, kGripDotColor);
 }
 
 void MerlaItem::PresentAll() {

@@ -143,6 +143,7 @@ public:
     bool OnCreate() override;
     bool IsMoving() override;
     void CopyBackBuffer(LSurface& surface) override;
+    bool CopyBackBufferRect(LSurface& surface, const RECT& rect) override;
     void SaveRect() override;
     void MoveResizeHitTest(int x, int y, const RECT& window_rect) override;
     RECT GetDragBounds() override;
@@ -273,6 +274,10 @@ protected:
     // Command 30206: an image item at the point from a picture the user chooses.
     bool AddImageItem(POINT at);
     void OnShakeTimer();
+    // Between its rests a wobbling note is presented turned.
+    bool IsShaken() const;
+    RECT GripRect(const LSurface& surface) const;
+    void DrawGrip(LSurface& surface) const;
     void PlaceReminderLabel();
     bool reminding_ = false;
     int shake_step_ = 0;

@@ -2,6 +2,7 @@
 
 #include "richtext/FontRegistry.h"
 #include "richtext/GlyphLiveSet.h"
+#include "toolkit/surface/LSurface.h"
 
 namespace {
 int g_serial = 0;
@@ -42,4 +43,8 @@ void LGlyph::CopyCommon(const LGlyph& from) {
     overhang_ = from.overhang_;
     alpha_ = from.alpha_;
     mask_ = from.mask_;
+}
+
+void LGlyph::DrawOnto(LSurface& surface) {
+    DrawSelf(surface.dc(), surface.bits());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CRtfWriter;
+class LSurface;
 
 constexpr UINT RowHeightChanged = 10012;          // wParam the row, lParam the height difference
 constexpr int kPixelFormat32bppARGB = 0x26200A;   // GDI+ PixelFormat32bppARGB
@@ -46,6 +47,8 @@ public:
     virtual void Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) {}
     // Paints at its own place (the ink box).
     virtual void DrawSelf(HDC dc, void* bits) {}
+    // The same onto a surface whose pixels may be written directly.
+    virtual void DrawOnto(LSurface& surface);
     virtual void SetBox(const Gdiplus::RectF& box) { box_ = box; }
     virtual void SetBox(float x, float y, float width, float height) {
         SetBox(Gdiplus::RectF(x, y, width, height));

@@ -212,6 +212,51 @@ void LGlyphTChar::DrawSelf(HDC dc, void* bits) {
     Draw(dc, bits, ink_);
 }
 
+// Source over with premultiplied alpha, rounded as the platform's AlphaBlend rounds.
+static inline uint32_t BlendPixel(uint32_t dst, uint32_t src) {
+    const uint32_t keep = 255 - (src >> 24);
+    if (keep == 255)
+        return dst;
+    if (keep == 0)
+        return src;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t d = (dst >> shift) & 0xFF, s = (src >> shift) & 0xFF;
+        out |= (s + (d * keep + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// Typing draws the same few characters again and again: their cached ink is blended straight into
+// the surface's pixels, which costs far less than a call into the platform per character.
+void LGlyphTChar::DrawOnto(LSurface& surface) {
+    if (ch_ == kTab || ch_ == kParagraphEnd)
+        return;
+    const int width = static_cast<int>(std::ceil(ink_.Width));
+    const int height = std::max(static_cast<int>(std::ceil(ink_.Height)), line_spacing_);
+    if (width <= 0 || height <= 0)
+        return;
+    const InkKey key{font_, KeyOf(mask_ ? L'*' : ch_, mask_ ? 0 : low_), color_, width, height, overhang_};
+    auto cached = t_ink_cache.find(key);
+    if (alpha_ != 255 || cached == t_ink_cache.end() || !surface) {
+        Draw(surface.dc(), surface.bits(), ink_);
+        return;
+    }
+    const int x = static_cast<int>(ink_.X), y = static_cast<int>(ink_.Y);
+    const int left = std::max(x, 0), right = std::min(x + width, surface.width());
+    const int top = std::max(y, 0), bottom = std::min(y + height, surface.height());
+    if (left >= right || top >= bottom)
+        return;
+    GdiFlush();
+    const uint32_t* ink = cached->second.data();
+    for (int row = top; row < bottom; ++row) {
+        uint32_t* out = surface.Row(row);
+        const uint32_t* in = ink + static_cast<size_t>(row - y) * static_cast<size_t>(width);
+        for (int col = left; col < right; ++col)
+            out[col] = BlendPixel(out[col], in[col - x]);
+    }
+}
+
 LGlyph* LGlyphTChar::Clone() const {
     auto* copy = new LGlyphTChar;
     copy->CopyCommon(*this);

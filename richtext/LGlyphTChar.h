@@ -31,6 +31,7 @@ public:
 
     void Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) override;
     void DrawSelf(HDC dc, void* bits) override;
+    void DrawOnto(LSurface& surface) override;
     LGlyph* Clone() const override;
     void ApplyFont(Gdiplus::Font* font, int reserved, HDC dc, int flags, int delta) override;
     void SetColor(uint32_t argb) override;

@@ -605,7 +605,6 @@ void LRichEdit::RepaintSurface() {
     // Only rows in view are drawn now; the rest (a long paragraph wrapping anew below the view)
     // when they come into it.
     const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
-    HDC dc = s.dc();
     for (auto [row, record] : dirty) {
         PaintedRow& p = *record;
         if (p.top >= view_bottom || p.top + p.height <= view_top)
@@ -615,7 +614,7 @@ void LRichEdit::RepaintSurface() {
         if (password_)
             continue; // painted from the password picture instead
         for (LGlyph* g : row->Children())
-            g->DrawSelf(dc, bits);
+            g->DrawOnto(s);
     }
     GdiFlush();
     if (painted_bottom_ > bottom)
@@ -668,7 +667,7 @@ void LRichEdit::InkRows(int doc_top, int doc_bottom) {
         if (password_)
             continue;
         for (LGlyph* g : row->Children())
-            g->DrawSelf(s.dc(), s.bits());
+            g->DrawOnto(s);
     }
     if (flushed)
         GdiFlush();

@@ -827,22 +827,31 @@ bool LWnd::Compose(HWND source, HWND target, LSurface& surface, int left, int to
     if (!IntersectRect(&cut, &own, &client))
         return true;
     const int w = cut.right - cut.left, h = cut.bottom - cut.top;
-    // 2. A work surface of the cut.
-    LSurface work = CreateSurface(handle_, w, h, 0);
-    if (!work)
-        return false;
-    // 3. Own picture.
+    // 2. A work surface of the cut, holding 3. the own picture. A picture of just the cut is the work
+    // surface itself.
+    LSurface work;
     if (!excluded.count(this)) {
         POINT at{0, 0};
         LSurface picture = RenderContentRect(cut, at);
         if (!picture)
             return false;
         const int sx = cut.left - at.x, sy = cut.top - at.y;
-        const int bw = std::min(w, picture.width() - sx);
-        const int bh = std::min(h, picture.height() - sy);
-        if (sx >= 0 && sy >= 0 && bw > 0 && bh > 0 && !work.BlendFrom(picture, 0, 0, sx, sy, bw, bh))
-            return false;
+        if (sx == 0 && sy == 0 && picture.width() == w && picture.height() == h) {
+            work = std::move(picture);
+        } else {
+            work = CreateSurface(handle_, w, h, 0);
+            if (!work)
+                return false;
+            const int bw = std::min(w, picture.width() - sx);
+            const int bh = std::min(h, picture.height() - sy);
+            if (sx >= 0 && sy >= 0 && bw > 0 && bh > 0 && !work.BlendFrom(picture, 0, 0, sx, sy, bw, bh))
+                return false;
+        }
         PaintOverContent(work, cut);
+    } else {
+        work = CreateSurface(handle_, w, h, 0);
+        if (!work)
+            return false;
     }
     // 4. Back into the target's coordinates.
     MapWindowPoints(handle_, target, reinterpret_cast<POINT*>(&cut), 2);
@@ -854,7 +863,17 @@ bool LWnd::Compose(HWND source, HWND target, LSurface& surface, int left, int to
         if (!child->Compose(source, target, work, cut.left, cut.top, cut.right, cut.bottom, excluded))
             return false;
     }
-    // 6. Into the caller's surface.
+    // 6. Into the caller's surface; handed over when it would only be copied there.
+    const bool fills = cut.left == left && cut.top == top && w == right - left && h == bottom - top;
+    if (fills && (!surface || (surface.IsBlank() && surface.width() == w && surface.height() == h))) {
+        surface = std::move(work);
+        return true;
+    }
+    if (!surface) {
+        surface = CreateSurface(handle_, right - left, bottom - top, 0);
+        if (!surface)
+            return false;
+    }
     return surface.BlendFrom(work, cut.left - left, cut.top - top);
 }
 
@@ -878,10 +897,12 @@ bool LWnd::RedrawRect(HWND source, const LWndSet& excluded, int left, int top, i
     const RECT buffer{0, 0, back_buffer_.width(), back_buffer_.height()};
     if (!IntersectRect(&rc, &rc, &buffer))
         return false;
-    LSurface work = CreateSurface(handle_, rc.right - rc.left, rc.bottom - rc.top, 0);
-    if (!work)
-        return false;
+    LSurface work; // made by Compose, of the rectangle's size
     if (!Compose(source, handle_, work, rc.left, rc.top, rc.right, rc.bottom, excluded))
+        return false;
+    if (!work)
+        work = CreateSurface(handle_, rc.right - rc.left, rc.bottom - rc.top, 0);
+    if (!work)
         return false;
     // The rectangle is replaced, not blended.
     return BitBlt(back_buffer_.dc(), rc.left, rc.top, work.width(), work.height(), work.dc(), 0, 0,
@@ -909,6 +930,10 @@ void LWnd::CopyBackBuffer(LSurface& surface) {
         surface.BlendFrom(back_buffer_, 0, 0);
 }
 
+bool LWnd::CopyBackBufferRect(LSurface&, const RECT&) {
+    return false;
+}
+
 void LWnd::BeginBatch() {
     ++batch_;
 }
@@ -922,7 +947,8 @@ void LWnd::EndBatch() {
 }
 
 void LWnd::Present() {
-    PresentArea(handle_, ClientRect(), false);
+    // A child's picture is a part of its window's: only that part travels.
+    PresentArea(handle_, ClientRect(), GetTopLevel() != this);
 }
 
 void LWnd::Refresh() {
@@ -955,25 +981,32 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
         RECT dirty = rect;
         MapWindowPoints(source, handle_, reinterpret_cast<POINT*>(&dirty), 2);
         const bool inside = IntersectRect(&dirty, &dirty, &client) != FALSE;
-        if (dirty_only && !screen_stale_ && !inside)
+        const RECT wr = WindowRect();
+        SIZE size{wr.right - wr.left, wr.bottom - wr.top};
+        // A window of another size than last time is pushed whole: the screen has no pixels for it.
+        const bool resized = size.cx != pushed_size_.cx || size.cy != pushed_size_.cy;
+        if (dirty_only && !screen_stale_ && !resized && !inside)
             return; // nothing of the window changed
-        const bool whole = !dirty_only || screen_stale_ || SameRect(dirty, client);
+        const bool whole = !dirty_only || screen_stale_ || resized || SameRect(dirty, client);
         // The back buffer is pushed as it is unless the presented picture adds to it; then a copy.
-        LSurface copy;
         HDC source_dc = nullptr;
         if (!DecoratesPresent() && back_buffer_ && back_buffer_.width() == client.right &&
             back_buffer_.height() == client.bottom) {
+            presented_.Reset();
             source_dc = back_buffer_.dc();
         } else {
-            copy = CreateSurface(handle_, client.right, client.bottom, 0);
-            if (!copy)
-                return;
-            CopyBackBuffer(copy);
-            source_dc = copy.dc();
+            const bool in_part = !whole && presented_.width() == client.right &&
+                                 presented_.height() == client.bottom &&
+                                 CopyBackBufferRect(presented_, dirty);
+            if (!in_part) {
+                presented_ = CreateSurface(handle_, client.right, client.bottom, 0);
+                if (!presented_)
+                    return;
+                CopyBackBuffer(presented_);
+            }
+            source_dc = presented_.dc();
         }
-        const RECT wr = WindowRect();
         POINT pos{wr.left, wr.top};
-        SIZE size{wr.right - wr.left, wr.bottom - wr.top};
         POINT origin{0, 0};
         BLENDFUNCTION blend = kSourceOver;
         UPDATELAYEREDWINDOWINFO info{};
@@ -987,6 +1020,9 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
         // Only the dirty rectangle travels to the screen; the rest of the window keeps its pixels.
         info.prcDirty = whole ? nullptr : &dirty;
         screen_stale_ = UpdateLayeredWindowIndirect(handle_, &info) == FALSE;
+        pushed_size_ = size;
+        if (GetActiveWindow() != handle_)
+            presented_.Reset(); // an inactive window's picture changes seldom: not worth its memory
         return;
     }
     if (!back_buffer_)

@@ -113,6 +113,10 @@ public:
     virtual LSurface RenderContentRect(const RECT& cut, POINT& origin);
     // True when CopyBackBuffer adds to the back buffer (the presented picture differs from it).
     virtual bool DecoratesPresent() const;
+    // Brings a copy of the presented picture up to date within `rect` (client coordinates): the back
+    // buffer's pixels there and whatever CopyBackBuffer adds over them. False when that cannot be done
+    // in part; the whole picture is then made again.
+    virtual bool CopyBackBufferRect(LSurface& surface, const RECT& rect);
     // The window and its children moved to a display of another DPI (Dpi() already answers the new
     // one, the children have their new places); pictures and fonts made for the old one are remade.
     virtual void OnDpiChanged(int old_dpi);
@@ -167,6 +171,8 @@ public:
     int GetAlpha() const { return alpha_; }
     void SetAlpha(int alpha) { alpha_ = alpha; }
     const LSurface& BackBuffer() const { return back_buffer_; }
+    // The picture last pushed to the screen when it is not the back buffer itself; often empty.
+    const LSurface& PresentedPicture() const { return presented_; }
     RECT ClientRect() const;
     RECT WindowRect() const;
 
@@ -185,6 +191,9 @@ protected:
 
     std::vector<LWnd*> children_; // not owned; later entries lie above earlier ones
     LSurface back_buffer_;
+    // The picture last presented, when it differs from the back buffer: kept while the window is
+    // active, so a keystroke or a caret blink brings it up to date in its band instead of copying it.
+    LSurface presented_;
     int mouse_flags_ = 0;
     int cursor_type_ = kCursorNormal;
     int show_state_ = 0;
@@ -206,6 +215,7 @@ protected:
     // On the top-level window: the screen may differ from the back buffer outside any rectangle
     // presented next (nothing pushed yet, a push skipped, a new back buffer, a cleared window).
     bool screen_stale_ = true;
+    SIZE pushed_size_{0, 0}; // of the window when its picture was last pushed
 
 private:
     friend class LDialogScope;

@@ -596,3 +596,30 @@ TEST_F(RichItemTest, FontBarsOpenWithTheBoxsFontColourAndHighlightAndKeepHalfSiz
     ASSERT_EQ(glyphs.size(), 4u); // "red" and "x"
     EXPECT_EQ(glyphs[3]->GetFont()->GetSize(), 10.5f);
 }
+
+TEST_F(RichItemTest, TypingOverTheGripKeepsWhatTheNoteShowsItsPictureAndTheGrip) {
+    auto note = OpenNote({}, kBoxNoteRect);
+    SetForegroundWindow(note->GetHandle());
+    PumpMessages();
+    ASSERT_EQ(GetActiveWindow(), note->GetHandle());
+    // A box in the bottom right corner, its first row over the grip.
+    LRichEditNI* box = note->AddRichItem(POINT{160, 188});
+    ASSERT_NE(box, nullptr);
+    SetWindowPos(box->GetHandle(), nullptr, 0, 0, 80, 32, SWP_NOMOVE | SWP_NOZORDER);
+    box->Refresh();
+    Type(*box, L"typed");
+    PumpMessages();
+    // Each key pushed only its band; the picture on the screen is still the whole one.
+    const LSurface& shown = note->PresentedPicture();
+    ASSERT_TRUE(shown);
+    LSurface whole = CreateSurface(note->GetHandle(), 240, 220);
+    note->CopyBackBuffer(whole);
+    ASSERT_EQ(shown.width(), 240);
+    ASSERT_EQ(shown.height(), 220);
+    int differing = 0;
+    for (int y = 0; y < 220; ++y)
+        for (int x = 0; x < 240; ++x)
+            differing += shown.Pixel(x, y) != whole.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shown.Pixel(230, 210), 0x01000000u);
+}

@@ -155,6 +155,19 @@ void LSurface::FillRect(int x, int y, int w, int h, uint32_t argb) {
         std::fill(Row(row) + l, Row(row) + r, pixel);
 }
 
+void LSurface::CopyRect(const LSurface& src, const RECT& rect) {
+    if (!bits_ || !src.bits_)
+        return;
+    const int l = std::max<int>(rect.left, 0), t = std::max<int>(rect.top, 0);
+    const int r = std::min({static_cast<int>(rect.right), width_, src.width_});
+    const int b = std::min({static_cast<int>(rect.bottom), height_, src.height_});
+    if (l >= r || t >= b)
+        return;
+    GdiFlush();
+    for (int row = t; row < b; ++row)
+        std::copy(src.Row(row) + l, src.Row(row) + r, Row(row) + l);
+}
+
 bool LSurface::BlendFrom(const LSurface& src, int dx, int dy, int sx, int sy, int w, int h) {
     if (!dc_ || !src.dc_ || w <= 0 || h <= 0)
         return false;

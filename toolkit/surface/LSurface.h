@@ -33,6 +33,8 @@ public:
         return dc_;
     }
     int width() const { return width_; }
+    // True while every pixel is known to be transparent (created so, not drawn on since).
+    bool IsBlank() const { return dc_ && blank_; }
     int height() const { return height_; }
 
     // Premultiplied ARGB of a pixel, y counted from the top; 0 outside the surface.
@@ -55,6 +57,8 @@ public:
     bool BlendFrom(const LSurface& src, int dx, int dy) {
         return BlendFrom(src, dx, dy, 0, 0, src.width(), src.height());
     }
+    // Copies src's rectangle (clipped to both) to the same place on this surface, replacing it.
+    void CopyRect(const LSurface& src, const RECT& rect);
     // A GDI+ bitmap over the surface's own pixels (PARGB), for drawing with GDI+; must not outlive it.
     std::unique_ptr<Gdiplus::Bitmap> MakeBitmap() const;
 
