@@ -52,9 +52,10 @@ bool MerlaList::OnSize(UINT type, int width, int height) {
     const bool result = LWnd::OnSize(type, width, height);
     const RECT rc = ClientRect();
     if (vbar_.GetHandle())
-        MoveWindow(vbar_.GetHandle(), rc.right - bar_width_ - 1, 0, bar_width_, rc.bottom, FALSE);
+        MoveWindow(vbar_.GetHandle(), rc.right - Px(bar_width_) - Px(1), 0, Px(bar_width_), rc.bottom, FALSE);
     if (hbar_.GetHandle())
-        MoveWindow(hbar_.GetHandle(), 0, rc.bottom - bar_height_ - 1, rc.right, bar_height_, FALSE);
+        MoveWindow(hbar_.GetHandle(), 0, rc.bottom - Px(bar_height_) - Px(1), rc.right, Px(bar_height_),
+                   FALSE);
     return result;
 }
 
@@ -76,7 +77,8 @@ LRESULT MerlaList::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
 
 void MerlaList::OnMouseWheel(int, int delta, int, int) {
     // Turned towards the user (delta <= 0): further down the list.
-    vbar_.SetScrollPos(delta <= 0 ? vbar_.GetPos() + kWheelStep : vbar_.GetPos() - kWheelStep);
+    const int step = Px(kWheelStep);
+    vbar_.SetScrollPos(delta <= 0 ? vbar_.GetPos() + step : vbar_.GetPos() - step);
 }
 
 void MerlaList::ScrollByWheelLines(int keys, int delta, int x, int y, int line_px) {
@@ -212,7 +214,7 @@ void MerlaListBox::DrawItem(LSurface& surface, int index) {
         return;
     const Row& row = rows_[static_cast<size_t>(index)];
     const int w = row.rect.right - row.rect.left, h = row.rect.bottom - row.rect.top;
-    auto format = MakeTabbedFormat(row.text, kAlignNear, kAlignCenter);
+    auto format = MakeTabbedFormat(row.text, kAlignNear, kAlignCenter, Dpi());
     LSurface text = DrawTextSurface(handle_, *format, row.text, kDefaultTextColor, w, h);
     BlendWithAlpha(surface, text, row.rect.left, row.rect.top - vbar_.GetPos(),
                    static_cast<int>(kDefaultTextColor >> 24));

@@ -99,6 +99,22 @@ TEST(MakeTabbedFormat, OneStopOf24PixelsPerTab) {
     EXPECT_EQ(MakeTabbedFormat(L"none", kAlignNear, kAlignNear)->GetTabStopCount(), 0);
 }
 
+TEST(MeasureUiText, MeasuresInUnitsOrInThePixelsOfADisplay) {
+    const TextSize units = MeasureUiText(L"便笺 Notes", kAlignNear);
+    ASSERT_GT(units.width, 0.0f);
+    // Drawn for 144 DPI the text takes about one and a half times the room; glyphs round apart.
+    const TextSize at144 = MeasureUiText(L"便笺 Notes", kAlignNear, 144);
+    EXPECT_NEAR(at144.width, 1.5f * units.width, 3.0f);
+    EXPECT_NEAR(at144.height, 1.5f * units.height, 2.0f);
+    const TextSize at96 = MeasureUiText(L"便笺 Notes", kAlignNear, 96);
+    EXPECT_EQ(at96.width, units.width);
+    EXPECT_EQ(at96.height, units.height);
+    // Tab stops for the same display.
+    Gdiplus::REAL first = 0, stop = 0;
+    MakeTabbedFormat(L"a\tb", kAlignNear, kAlignNear, 144)->GetTabStops(1, &first, &stop);
+    EXPECT_EQ(stop, 36.0f);
+}
+
 TEST(DrawPictureFile, ScalesThePictureAndSkipsMissingFiles) {
     LSurface target = CreateSurface(nullptr, 40, 40, 0);
     EXPECT_FALSE(DrawPictureFile(ResDir() + L"nothing.png", target, 0, 0, 20, 20));
