@@ -96,7 +96,19 @@ MerlaListBox::MerlaListBox() {
 }
 
 void MerlaListBox::OnMouseWheel(int keys, int delta, int x, int y) {
-    ScrollByWheelLines(keys, delta, x, y, row_height_);
+    ScrollByWheelLines(keys, delta, x, y, Px(row_height_));
+}
+
+void MerlaListBox::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    const int h = Px(row_height_);
+    int y = 0;
+    for (Row& row : rows_) {
+        const int right = ScaleToDpi(ScaleFromDpi(static_cast<int>(row.rect.right), old_dpi), Dpi());
+        row.rect = RECT{0, y, right, y + h};
+        y += h;
+    }
+    UpdateRange();
 }
 
 int MerlaListBox::GetItemCount() {
@@ -111,16 +123,17 @@ void MerlaListBox::UpdateRange() {
 }
 
 void MerlaListBox::AddItem(const std::wstring& text, int index) {
+    // The height and the gap are 96-DPI units; rows are kept in the window's pixels.
     const RECT rc = ClientRect();
-    const int right = rc.right - kRowRightGap;
+    const int right = rc.right - Px(kRowRightGap), h = Px(row_height_);
     if (index < 0 || index >= static_cast<int>(rows_.size())) {
         const int y = rows_.empty() ? 0 : static_cast<int>(rows_.back().rect.bottom);
-        rows_.push_back(Row{text, RECT{0, y, right, y + row_height_}});
+        rows_.push_back(Row{text, RECT{0, y, right, y + h}});
     } else {
         const int y = rows_[static_cast<size_t>(index)].rect.top;
         for (size_t i = static_cast<size_t>(index); i < rows_.size(); ++i)
-            OffsetRect(&rows_[i].rect, 0, row_height_);
-        rows_.insert(rows_.begin() + index, Row{text, RECT{0, y, right, y + row_height_}});
+            OffsetRect(&rows_[i].rect, 0, h);
+        rows_.insert(rows_.begin() + index, Row{text, RECT{0, y, right, y + h}});
         if (selected_ >= index)
             ++selected_;
         if (hover_ >= index)
@@ -227,6 +240,12 @@ MerlaListImage::MerlaListImage() {
     SetObjectName(L"MerlaListImage");
 }
 
+void MerlaListImage::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    LayoutCells();
+    BuildCache();
+}
+
 void MerlaListImage::LoadFolder(const std::wstring& folder, bool clear) {
     std::wstring dir = folder;
     if (!dir.empty() && dir.back() == L'\\')
@@ -252,31 +271,33 @@ void MerlaListImage::LoadFolder(const std::wstring& folder, bool clear) {
 
 void MerlaListImage::LayoutCells() {
     const RECT rc = ClientRect();
-    const int step = kCellSide + kCellGap;
-    int x = kCellGap, y = kCellGap;
+    const int side = Px(kCellSide), gap = Px(kCellGap), reserve = Px(kCellRightReserve);
+    const int step = side + gap;
+    int x = gap, y = gap;
     for (size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i].rect = RECT{x, y, x + kCellSide, y + kCellSide};
-        const int next_right = x + step + kCellSide;
+        cells_[i].rect = RECT{x, y, x + side, y + side};
+        const int next_right = x + step + side;
         // The next cell starts a new row when it would reach under the scroll bar.
-        if (i + 1 < cells_.size() && rc.right < next_right + kCellGap + kCellRightReserve) {
-            x = kCellGap;
+        if (i + 1 < cells_.size() && rc.right < next_right + gap + reserve) {
+            x = gap;
             y += step;
         } else {
             x += step;
         }
     }
-    const int bottom = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + kCellGap;
+    const int bottom = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + gap;
     vbar_.SetRange(0, bottom);
 }
 
 void MerlaListImage::BuildCache() {
     const RECT rc = ClientRect();
-    const int height = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + kCellGap;
+    const int height = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + Px(kCellGap);
     cache_ = CreateSurface(handle_, rc.right, height, 0);
     if (!cache_)
         return;
+    const int side = Px(kCellSide);
     for (const MerlaImageCell& cell : cells_)
-        DrawPictureFile(cell.path, cache_, cell.rect.left, cell.rect.top, kCellSide, kCellSide);
+        DrawPictureFile(cell.path, cache_, cell.rect.left, cell.rect.top, side, side);
 }
 
 int MerlaListImage::CellAt(int x, int y) const {

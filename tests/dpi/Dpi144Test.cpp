@@ -10,6 +10,7 @@
 #include "note/MerlaMenuNote.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/LEdit.h"
+#include "toolkit/MerlaList.h"
 #include "toolkit/LWndSlider.h"
 #include "toolkit/MerlaMessageBox.h"
 
@@ -269,4 +270,22 @@ TEST(Dpi144, AMessageBoxIsOneAndAHalfTimesAsLargeWithItsButtonsInside) {
     // The close button: 24 units square, 3 from the top right corner (4.5 pixels).
     EXPECT_EQ(36, Width(close));
     EXPECT_NEAR(client.right - 5, close.right, 1);
+}
+
+TEST(Dpi144, AListsRowsAreOneAndAHalfTimesAsTallAndAClickTakesTheRowUnderIt) {
+    ColorWnd top;
+    ASSERT_TRUE(top.CreateTop(0, 0, 300, 200));
+    MerlaListBox list;
+    ASSERT_TRUE(list.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top.GetHandle()));
+    for (const wchar_t* text : {L"一", L"二", L"三", L"四", L"五"})
+        list.AddItem(text);
+    // 19 units a row: 28.5 pixels, rounded.
+    const RECT second = list.Rows()[1].rect;
+    EXPECT_EQ(29, Height(second));
+    EXPECT_EQ(29, second.top);
+    // Five rows fit the view of 150 pixels: nothing to scroll.
+    EXPECT_FALSE(list.VerticalBar().IsScrollable());
+    SendMessageW(list.GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, Point(40, 100));
+    SendMessageW(list.GetHandle(), WM_LBUTTONUP, 0, Point(40, 100));
+    EXPECT_EQ(3, list.GetSelectedIndex()); // rows 87 to 116
 }
