@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kListBackground = 0xFFFFFFFF;
 // Room kept free right of the last cell of a row, for the scroll bar.
 constexpr int kCellRightReserve = 7;
+// The bars stand this far inside the list's right and bottom edges, clear of its border.
+constexpr int kBarInset = 1;
 
 bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
@@ -40,9 +42,9 @@ MerlaList::MerlaList() {
 bool MerlaList::OnCreate() {
     const bool ok = LWnd::OnCreate();
     const RECT rc = ClientRectUnits();
-    vbar_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - bar_width_ - 1, 0, bar_width_, rc.bottom,
-                 handle_);
-    hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - bar_height_ - 1, rc.right, bar_height_, handle_);
+    vbar_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - bar_width_ - kBarInset, 0, bar_width_,
+                 rc.bottom, handle_);
+    hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - bar_height_ - kBarInset, rc.right, bar_height_, handle_);
     vbar_.SetThumbColor(kThemeColor);
     hbar_.SetThumbColor(kThemeColor);
     return ok;
@@ -52,10 +54,11 @@ bool MerlaList::OnSize(UINT type, int width, int height) {
     const bool result = LWnd::OnSize(type, width, height);
     const RECT rc = ClientRect();
     if (vbar_.GetHandle())
-        MoveWindow(vbar_.GetHandle(), rc.right - Px(bar_width_) - Px(1), 0, Px(bar_width_), rc.bottom, FALSE);
-    if (hbar_.GetHandle())
-        MoveWindow(hbar_.GetHandle(), 0, rc.bottom - Px(bar_height_) - Px(1), rc.right, Px(bar_height_),
+        MoveWindow(vbar_.GetHandle(), rc.right - Px(bar_width_) - Px(kBarInset), 0, Px(bar_width_), rc.bottom,
                    FALSE);
+    if (hbar_.GetHandle())
+        MoveWindow(hbar_.GetHandle(), 0, rc.bottom - Px(bar_height_) - Px(kBarInset), rc.right,
+                   Px(bar_height_), FALSE);
     return result;
 }
 

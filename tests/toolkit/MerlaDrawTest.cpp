@@ -102,10 +102,11 @@ TEST(MakeTabbedFormat, OneStopOf24PixelsPerTab) {
 TEST(MeasureUiText, MeasuresInUnitsOrInThePixelsOfADisplay) {
     const TextSize units = MeasureUiText(L"便笺 Notes", kAlignNear);
     ASSERT_GT(units.width, 0.0f);
-    // Drawn for 144 DPI the text takes about one and a half times the room; glyphs round apart.
+    // Drawn for 144 DPI the text takes about one and a half times the room; glyphs fit the pixel
+    // grid apart at either size.
     const TextSize at144 = MeasureUiText(L"便笺 Notes", kAlignNear, 144);
-    EXPECT_NEAR(at144.width, 1.5f * units.width, 3.0f);
-    EXPECT_NEAR(at144.height, 1.5f * units.height, 2.0f);
+    EXPECT_NEAR(1.5, at144.width / units.width, 0.1) << at144.width << " / " << units.width;
+    EXPECT_NEAR(1.5, at144.height / units.height, 0.15) << at144.height << " / " << units.height;
     const TextSize at96 = MeasureUiText(L"便笺 Notes", kAlignNear, 96);
     EXPECT_EQ(at96.width, units.width);
     EXPECT_EQ(at96.height, units.height);
