@@ -112,7 +112,9 @@ void LCaret::Place(int screen_x, int screen_y, int height, bool repaint) {
         return;
     POINT at{screen_x, screen_y};
     ScreenToClient(owner_, &at);
-    const RECT want{at.x - pen_width_, at.y, at.x, at.y + std::max(height, 1)};
+    // The pen width is in 96-DPI units: the line keeps its weight beside the scaled glyphs.
+    const int pen = ScaleToDpi(pen_width_, LWnd::DpiOf(owner_));
+    const RECT want{at.x - pen, at.y, at.x, at.y + std::max(height, 1)};
     if (!EqualRect(&want, &line_)) {
         AddDirty(Drawn());
         line_ = want;

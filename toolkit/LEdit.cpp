@@ -210,7 +210,7 @@ void LEdit::Relayout() {
         return;
     Gdiplus::Graphics g(probe.dc());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    format_ = MakeTabbedFormat(text_, kAlignNear, kAlignNear);
+    format_ = MakeTabbedFormat(text_, kAlignNear, kAlignNear, Dpi());
     format_->SetTrimming(Gdiplus::StringTrimmingNone);
     format_->SetFormatFlags(format_->GetFormatFlags() | kNoWrap);
 
@@ -242,11 +242,11 @@ void LEdit::Relayout() {
     boxes_.assign(text_.size(), Gdiplus::RectF());
     float widest = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        MeasureLine(g, lines_[i], kTopMargin + static_cast<float>(i) * line_pitch_);
+        MeasureLine(g, lines_[i], Px(kTopMargin) + static_cast<float>(i) * line_pitch_);
         const Line& l = lines_[i];
         if (l.length > 0) {
             const Gdiplus::RectF& last = boxes_[static_cast<size_t>(l.start + l.length - 1)];
-            widest = std::max(widest, last.X + last.Width - kLeftMargin);
+            widest = std::max(widest, last.X + last.Width - Px(kLeftMargin));
         }
     }
 
@@ -260,9 +260,9 @@ void LEdit::Relayout() {
     const float text_h = std::max(bounds.Height, static_cast<float>(lines_.size()) * line_pitch_);
     const RECT rc = handle_ ? ClientRect() : RECT{};
     content_width_ =
-        std::max<int>(static_cast<int>(std::ceil(text_w)) + 1 + kLeftMargin + kRightMargin, rc.right);
-    content_height_ =
-        std::max<int>(static_cast<int>(std::ceil(text_h)) + 1 + kTopMargin + kBottomMargin, rc.bottom);
+        std::max<int>(static_cast<int>(std::ceil(text_w)) + 1 + Px(kLeftMargin) + Px(kRightMargin), rc.right);
+    content_height_ = std::max<int>(
+        static_cast<int>(std::ceil(text_h)) + 1 + Px(kTopMargin) + Px(kBottomMargin), rc.bottom);
     scroll_x_ = std::clamp(scroll_x_, 0, std::max(content_width_ - static_cast<int>(rc.right), 0));
     scroll_y_ = std::clamp(scroll_y_, 0, std::max(content_height_ - static_cast<int>(rc.bottom), 0));
     UpdateBars();
@@ -276,7 +276,7 @@ void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top) {
     // Any other line lays out a batch at a time, which keeps a long line linear to measure.
     const bool whole = std::find(chars, chars + line.length, L'\t') != chars + line.length;
     constexpr int kBatch = kMaxRangesPerCall - 1; // one range places the batch on the line
-    float right = kLeftMargin;
+    float right = Px(kLeftMargin);
     for (int first = 0; first < line.length; first += kBatch) {
         const int count = std::min(kBatch, line.length - first);
         // The character before the batch, kept whole with its surrogate, and one after keep both ends
@@ -298,7 +298,7 @@ void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top) {
         const bool measured =
             g.MeasureCharacterRanges(chars + from, to - from, font_.get(), huge, format_.get(),
                                      count + measured_anchor, regions) == Gdiplus::Ok;
-        float shift = kLeftMargin;
+        float shift = Px(kLeftMargin);
         if (measured && measured_anchor && from > 0) {
             Gdiplus::RectF r;
             regions[0].GetBounds(&r, &g);
@@ -330,7 +330,7 @@ int LEdit::PositionFromPoint(int x, int y) const {
     if (lines_.empty())
         return 0;
     const float cy = static_cast<float>(y + scroll_y_);
-    return PositionOnLine(static_cast<int>(std::floor((cy - kTopMargin) / line_pitch_)),
+    return PositionOnLine(static_cast<int>(std::floor((cy - Px(kTopMargin)) / line_pitch_)),
                           static_cast<float>(x + scroll_x_));
 }
 
@@ -354,7 +354,7 @@ int LEdit::PositionOnLine(int index, float cx) const {
 
 int LEdit::CharacterFromPoint(int x, int y) const {
     const float cx = static_cast<float>(x + scroll_x_), cy = static_cast<float>(y + scroll_y_);
-    const int index = std::clamp(static_cast<int>(std::floor((cy - kTopMargin) / line_pitch_)), 0,
+    const int index = std::clamp(static_cast<int>(std::floor((cy - Px(kTopMargin)) / line_pitch_)), 0,
                                  static_cast<int>(lines_.size()) - 1);
     const Line& line = lines_[static_cast<size_t>(index)];
     if (line.length == 0)
@@ -389,7 +389,7 @@ int LEdit::NextCharacter(int position) const {
 
 int LEdit::PageLines() const {
     const RECT rc = ClientRect();
-    const float visible = static_cast<float>(rc.bottom - kTopMargin - kBottomMargin);
+    const float visible = static_cast<float>(rc.bottom - Px(kTopMargin) - Px(kBottomMargin));
     return std::max(1, static_cast<int>(visible / line_pitch_));
 }
 
@@ -397,12 +397,12 @@ RECT LEdit::CaretRect(int position) const {
     const int p = std::clamp(position, 0, static_cast<int>(text_.size()));
     const int index = LineOf(p);
     const Line& line = lines_[static_cast<size_t>(index)];
-    float x = kLeftMargin;
+    float x = Px(kLeftMargin);
     if (p < static_cast<int>(text_.size()))
         x = boxes_[static_cast<size_t>(p)].X;
     else if (p > line.start)
         x = boxes_[static_cast<size_t>(p - 1)].X + boxes_[static_cast<size_t>(p - 1)].Width;
-    const float top = kTopMargin + static_cast<float>(index) * line_pitch_;
+    const float top = Px(kTopMargin) + static_cast<float>(index) * line_pitch_;
     const int left = static_cast<int>(std::lround(x)) - scroll_x_;
     const int t = static_cast<int>(std::lround(top)) - scroll_y_;
     return RECT{left, t, left + 1, t + static_cast<int>(std::lround(line_pitch_))};
@@ -442,14 +442,14 @@ void LEdit::EnsureCaretVisible() {
     const RECT rc = ClientRect();
     const RECT c = CaretRect(caret_); // client coordinates at the current scroll
     int x = scroll_x_, y = scroll_y_;
-    if (c.top < kTopMargin)
-        y += c.top - kTopMargin;
-    else if (c.bottom > rc.bottom - kBottomMargin)
-        y += c.bottom - (rc.bottom - kBottomMargin);
-    if (c.left < kLeftMargin)
-        x += c.left - kLeftMargin;
-    else if (c.left > rc.right - kRightMargin)
-        x += c.left - (rc.right - kRightMargin);
+    if (c.top < Px(kTopMargin))
+        y += c.top - Px(kTopMargin);
+    else if (c.bottom > rc.bottom - Px(kBottomMargin))
+        y += c.bottom - (rc.bottom - Px(kBottomMargin));
+    if (c.left < Px(kLeftMargin))
+        x += c.left - Px(kLeftMargin);
+    else if (c.left > rc.right - Px(kRightMargin))
+        x += c.left - (rc.right - Px(kRightMargin));
     scroll_x_ = std::clamp(x, 0, std::max(content_width_ - static_cast<int>(rc.right), 0));
     scroll_y_ = std::clamp(y, 0, std::max(content_height_ - static_cast<int>(rc.bottom), 0));
     UpdateBars();
@@ -458,8 +458,8 @@ void LEdit::EnsureCaretVisible() {
 void LEdit::OnMouseWheel(int keys, int delta, int x, int y) {
     const RECT rc = ClientRect();
     const int before = scroll_y_;
-    SetScroll(scroll_x_,
-              scroll_y_ - WheelScrollPixels(delta, LineHeight(), rc.bottom - kTopMargin - kBottomMargin));
+    SetScroll(scroll_x_, scroll_y_ - WheelScrollPixels(delta, LineHeight(),
+                                                       rc.bottom - Px(kTopMargin) - Px(kBottomMargin)));
     if (scroll_y_ == before && delta != 0)
         PassWheelToParent(*this, keys, delta, x, y);
 }
@@ -504,13 +504,14 @@ LSurface LEdit::RenderContent() {
     // seen or not, and a long text would make every keystroke slow.
     const int count = static_cast<int>(lines_.size());
     const int first =
-        std::clamp(static_cast<int>(std::floor((scroll_y_ - kTopMargin) / line_pitch_)), 0, count - 1);
-    const int last = std::clamp(
-        static_cast<int>(std::ceil((scroll_y_ + rc.bottom - kTopMargin) / line_pitch_)), first, count - 1);
+        std::clamp(static_cast<int>(std::floor((scroll_y_ - Px(kTopMargin)) / line_pitch_)), 0, count - 1);
+    const int last =
+        std::clamp(static_cast<int>(std::ceil((scroll_y_ + rc.bottom - Px(kTopMargin)) / line_pitch_)), first,
+                   count - 1);
     const int from = lines_[static_cast<size_t>(first)].start;
     const int to = lines_[static_cast<size_t>(last)].start + lines_[static_cast<size_t>(last)].length;
     const Gdiplus::RectF layout(static_cast<float>(kLeftMargin - scroll_x_),
-                                kTopMargin + static_cast<float>(first) * line_pitch_ -
+                                Px(kTopMargin) + static_cast<float>(first) * line_pitch_ -
                                     static_cast<float>(scroll_y_),
                                 static_cast<float>(content_width_), static_cast<float>(content_height_));
     g.DrawString(text_.c_str() + from, to - from, font_.get(), layout, format_.get(), &brush);
@@ -599,9 +600,9 @@ void LEdit::DestroyCaretWindow() {
 bool LEdit::OnSize(UINT type, int width, int height) {
     const bool changed = LWndMoveResize::OnSize(type, width, height);
     if (vbar_.GetHandle())
-        MoveWindow(vbar_.GetHandle(), width - kBarThickness, 0, kBarThickness, height, FALSE);
+        MoveWindow(vbar_.GetHandle(), width - Px(kBarThickness), 0, Px(kBarThickness), height, FALSE);
     if (hbar_.GetHandle())
-        MoveWindow(hbar_.GetHandle(), 0, height - kBarThickness, width, kBarThickness, FALSE);
+        MoveWindow(hbar_.GetHandle(), 0, height - Px(kBarThickness), width, Px(kBarThickness), FALSE);
     Relayout();
     Refresh();
     return changed;
@@ -711,9 +712,9 @@ void LEdit::DragSelectTo(int x, int y) {
     else if (y >= rc.bottom)
         dy = LineHeight();
     if (x < 0)
-        dx = -kDragScrollX;
+        dx = -Px(kDragScrollX);
     else if (x >= rc.right)
-        dx = kDragScrollX;
+        dx = Px(kDragScrollX);
     // Held still past the edge, the pointer keeps the text scrolling.
     if (dx != 0 || dy != 0) {
         SetScroll(scroll_x_ + dx, scroll_y_ + dy);

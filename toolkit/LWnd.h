@@ -181,6 +181,8 @@ public:
     int Px(int units) const { return ScaleToDpi(units, dpi_); }
     float Px(float units) const { return ScaleToDpi(units, dpi_); }
     int Units(int pixels) const { return ScaleFromDpi(pixels, dpi_); }
+    // Pixels per 96-DPI unit, for the picture rendering nearest the display (ResPicture).
+    double Scale() const { return static_cast<double>(dpi_) / kBaseDpi; }
     // The client rectangle in 96-DPI units, for children laid out over it.
     RECT ClientRectUnits() const;
 

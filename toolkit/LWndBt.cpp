@@ -60,7 +60,7 @@ LSurface LWndBtLink::RenderContent() {
     Gdiplus::FontFamily family;
     ui->GetFamily(&family);
     const int style = (mouse_flags_ & kMouseHover) ? Gdiplus::FontStyleUnderline : Gdiplus::FontStyleRegular;
-    Gdiplus::Font font(&family, kUiFontSize, style, Gdiplus::UnitPixel);
+    Gdiplus::Font font(&family, Px(kUiFontSize), style, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush{Gdiplus::Color(kDefaultTextColor)};
     Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);

@@ -222,10 +222,12 @@ LSurface LWndMoveResize::DrawMoveFrame(int left, int top, int right, int bottom)
     if (!s)
         return s;
     const uint32_t color = GetFrameColor();
-    s.FillRect(0, 0, w, 1, color);
-    s.FillRect(0, h - 1, w, 1, color);
-    s.FillRect(0, 0, 1, h, color);
-    s.FillRect(w - 1, 0, 1, h, color);
+    // As thick on the display as the outlined window's own lines.
+    const int line = Px(kMoveFrameLine);
+    s.FillRect(0, 0, w, line, color);
+    s.FillRect(0, h - line, w, line, color);
+    s.FillRect(0, 0, line, h, color);
+    s.FillRect(w - line, 0, line, h, color);
     return s;
 }
 

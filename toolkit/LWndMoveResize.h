@@ -10,6 +10,7 @@ public:
     static constexpr int kEdgeWidth = 5;
     enum Edges : int { kEdgeLeft = 1, kEdgeRight = 2, kEdgeTop = 4, kEdgeBottom = 8 };
     static constexpr const wchar_t* kMoveFrameClass = L"MoveResizeWnd";
+    static constexpr int kMoveFrameLine = 1; // the outline's width, in 96-DPI units
     // The main window owns the move frame.
     static constexpr int kMainWindowId = 20000;
 

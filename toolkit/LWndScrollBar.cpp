@@ -89,7 +89,9 @@ void LWndScrollBar::OnMouseMove(WPARAM keys, int x, int y) {
 
 void LWndScrollBar::OnMouseWheel(int, int delta, int, int) {
     // A positive delta is the wheel turned away from the user: towards the start.
-    SetScrollPos(delta > 0 ? pos_ - kWheelStep : pos_ + kWheelStep);
+    // The step is in 96-DPI units; the position counts the content's pixels.
+    const int step = Px(kWheelStep);
+    SetScrollPos(delta > 0 ? pos_ - step : pos_ + step);
 }
 
 bool LWndScrollBar::OnKillFocus(LWnd* new_focus) {

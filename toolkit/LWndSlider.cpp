@@ -15,25 +15,31 @@ bool LWndSlider::OnCreate() {
 void LWndSlider::LayoutSlider() {
     const RECT rc = ClientRect();
     const int range = max_ - min_;
+    const int margin_along = Px(margin_along_), margin_across = Px(margin_across_);
     if (orientation_ == kVertical) {
-        track_ = RECT{rc.left + margin_across_, rc.top + margin_along_, rc.right - margin_across_,
-                      rc.bottom - margin_along_};
-        const int side = (rc.right - rc.left) - 2 * margin_along_;
+        track_ = RECT{rc.left + margin_across, rc.top + margin_along, rc.right - margin_across,
+                      rc.bottom - margin_along};
+        const int side = (rc.right - rc.left) - 2 * margin_along;
         const int length = track_.bottom - track_.top;
         const int cy =
             track_.top + (range > 0 ? static_cast<int>(static_cast<int64_t>(value_) * length / range) : 0);
         const int cx = (track_.left + track_.right) / 2;
         thumb_ = RECT{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side};
     } else {
-        track_ = RECT{rc.left + margin_along_, rc.top + margin_across_, rc.right - margin_along_,
-                      rc.bottom - margin_across_};
-        const int side = (rc.bottom - rc.top) - 2 * margin_across_;
+        track_ = RECT{rc.left + margin_along, rc.top + margin_across, rc.right - margin_along,
+                      rc.bottom - margin_across};
+        const int side = (rc.bottom - rc.top) - 2 * margin_across;
         const int length = track_.right - track_.left;
         const int cx =
             track_.left + (range > 0 ? static_cast<int>(static_cast<int64_t>(value_) * length / range) : 0);
         const int cy = (track_.top + track_.bottom) / 2;
         thumb_ = RECT{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side};
     }
+}
+
+void LWndSlider::OnDpiChanged(int old_dpi) {
+    LWnd::OnDpiChanged(old_dpi);
+    LayoutSlider();
 }
 
 void LWndSlider::OnValueChanged() {}

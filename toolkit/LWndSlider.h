@@ -18,6 +18,8 @@ public:
     void OnMouseMove(WPARAM keys, int x, int y) override;
     void OnLButtonUp(WPARAM keys, int x, int y) override;
 
+    void OnDpiChanged(int old_dpi) override;
+    // Margins are 96-DPI units; the track and thumb are laid out in the window's pixels.
     virtual void LayoutSlider();
     virtual void OnValueChanged();
 

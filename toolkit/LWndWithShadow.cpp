@@ -33,7 +33,12 @@ bool LWndWithShadow::OnSize(UINT type, int width, int height) {
 }
 
 void LWndWithShadow::BuildShadow() {
-    shadow_ = BuildPanelWithShadow(handle_, shadow_width_);
+    shadow_ = BuildPanelWithShadow(handle_, Px(shadow_width_));
+}
+
+void LWndWithShadow::OnDpiChanged(int old_dpi) {
+    LWnd::OnDpiChanged(old_dpi);
+    BuildShadow();
 }
 
 LSurface LWndWithShadow::RenderContent() {

@@ -13,6 +13,8 @@ public:
     bool OnCreate() override;
     bool OnSize(UINT type, int width, int height) override;
     LSurface RenderContent() override;
+    void OnDpiChanged(int old_dpi) override;
+    // The shadow's width is in 96-DPI units.
     virtual void BuildShadow();
 
     int GetShadowWidth() const { return shadow_width_; }

@@ -11,6 +11,7 @@ constexpr int kPictureShrink = 3;
 constexpr int kPictureMargin = 2;
 constexpr int kTextTop = 2;
 constexpr int kCheckIndent = 3, kCheckBoxOffset = 2, kCheckTextGap = 4;
+constexpr int kCheckLine = 1, kCheckBoxDrop = 1; // outline of the tick box; its drop below the centre
 
 std::wstring WindowText(HWND h) {
     wchar_t buf[MerlaBt::kMaxText + 1] = {};
@@ -51,14 +52,15 @@ void MerlaBt::OnClick(WPARAM keys, int x, int y) {
 
 void MerlaBt::MeasureLook(const std::wstring& text, int& text_width, int& picture_height) const {
     // A button without text still sizes its picture by one line of the UI font.
-    const TextSize size =
-        MeasureUiText(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text), measure_alignment_);
+    const TextSize size = MeasureUiText(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text),
+                                        measure_alignment_, Dpi());
     text_width = text.empty() ? 0 : static_cast<int>(size.width) + 1;
-    picture_height = std::max(0, static_cast<int>(size.height) - kPictureShrink);
+    picture_height = std::max(0, static_cast<int>(size.height) - Px(kPictureShrink));
 }
 
 int MerlaBt::ScaledPictureWidth(int height) const {
     int w = 0, h = 0;
+    // Measured in the plain rendering: the larger ones keep its proportions.
     if (picture_.empty() || height <= 0 || !PictureFileSize(ResPicture(picture_), w, h))
         return 0;
     return static_cast<int>(static_cast<double>(w) / h * height);
@@ -83,14 +85,15 @@ LSurface MerlaBt::RenderContent() {
         tx = 0;
     }
     picture_rect_ = RECT{px, (H - ph) / 2, px + pw, (H - ph) / 2 + ph};
-    InflateRect(&picture_rect_, kPictureMargin, kPictureMargin);
+    InflateRect(&picture_rect_, Px(kPictureMargin), Px(kPictureMargin));
     if (pw > 0)
-        DrawPictureFile(ResPicture(picture_), s, picture_rect_.left, picture_rect_.top,
+        DrawPictureFile(ResPicture(picture_, Scale()), s, picture_rect_.left, picture_rect_.top,
                         picture_rect_.right - picture_rect_.left, picture_rect_.bottom - picture_rect_.top);
-    if (tw > 0 && H - kTextTop > 0) {
+    const int text_top = Px(kTextTop);
+    if (tw > 0 && H - text_top > 0) {
         auto format = MakeStringFormat(kAlignCenter, kAlignCenter);
-        LSurface text = DrawTextSurface(handle_, *format, text_, text_color_, tw, H - kTextTop);
-        BlendWithAlpha(s, text, tx + 1, kTextTop, static_cast<int>(text_color_ >> 24));
+        LSurface text = DrawTextSurface(handle_, *format, text_, text_color_, tw, H - text_top);
+        BlendWithAlpha(s, text, tx + 1, text_top, static_cast<int>(text_color_ >> 24));
     }
     return s;
 }
@@ -111,23 +114,26 @@ LSurface MerlaBtCheck::RenderContent() {
     MeasureLook(text, tw, ph);
     const int text_width = tw; // measured width + 1: the last glyph column is not cut
     const int bw = ScaledPictureWidth(ph);
-    const int x0 = layout_ == kLayoutCentred ? (W - bw - text_width) / 2 + kCheckIndent : kCheckIndent;
-    const int bx = x0 + kCheckBoxOffset, by = (H - ph) / 2 + 1;
+    const int indent = Px(kCheckIndent);
+    const int x0 = layout_ == kLayoutCentred ? (W - bw - text_width) / 2 + indent : indent;
+    const int bx = x0 + Px(kCheckBoxOffset), by = (H - ph) / 2 + Px(kCheckBoxDrop);
     if (bw > 0 && ph > 0) {
         // The tick box: an outline in the theme colour, the tick picture inside when checked.
-        s.FillRect(bx, by, bw, 1, kThemeColor);
-        s.FillRect(bx, by + ph - 1, bw, 1, kThemeColor);
-        s.FillRect(bx, by, 1, ph, kThemeColor);
-        s.FillRect(bx + bw - 1, by, 1, ph, kThemeColor);
+        const int line = Px(kCheckLine);
+        s.FillRect(bx, by, bw, line, kThemeColor);
+        s.FillRect(bx, by + ph - line, bw, line, kThemeColor);
+        s.FillRect(bx, by, line, ph, kThemeColor);
+        s.FillRect(bx + bw - line, by, line, ph, kThemeColor);
         if (checked_)
-            DrawPictureFile(ResPicture(picture_), s, bx, by, bw, ph);
+            DrawPictureFile(ResPicture(picture_, Scale()), s, bx, by, bw, ph);
     }
     picture_rect_ = RECT{bx, by, bx + bw, by + ph};
-    if (text_width > 0 && H - kTextTop > 0) {
+    const int text_top = Px(kTextTop);
+    if (text_width > 0 && H - text_top > 0) {
         auto format = MakeStringFormat(kAlignCenter, kAlignCenter);
         LSurface surface =
-            DrawTextSurface(handle_, *format, text, kDefaultTextColor, text_width, H - kTextTop);
-        BlendWithAlpha(s, surface, x0 + bw + kCheckTextGap, kTextTop,
+            DrawTextSurface(handle_, *format, text, kDefaultTextColor, text_width, H - text_top);
+        BlendWithAlpha(s, surface, x0 + bw + Px(kCheckTextGap), text_top,
                        static_cast<int>(kDefaultTextColor >> 24));
     }
     return s;

@@ -12,12 +12,14 @@ constexpr int kTitleIndent = 7;
 constexpr int kTitleIconAdvance = 22;
 // The title box ends this far before the right edge, clear of the close button.
 constexpr int kTitleRightReserve = 50;
+constexpr int kTopLine = 1; // the theme-coloured line along the panel's top
 
 } // namespace
 
 MerlaCaption::MerlaCaption(int width, int height)
-    : caption_height_(GetSystemMetrics(SM_CYCAPTION)), window_width_(width + 2 * kMargin),
-      window_height_(height + 2 * kMargin), close_(L"close.png") {
+    // The system's caption height is in the pixels of the system's DPI; the strip keeps 96-DPI units.
+    : caption_height_(ScaleFromDpi(GetSystemMetrics(SM_CYCAPTION), SystemDpi())),
+      window_width_(width + 2 * kMargin), window_height_(height + 2 * kMargin), close_(L"close.png") {
     SetObjectName(L"MerlaCaption");
     // Moved by the caption strip only, never resized.
     movable_ = 1;
@@ -51,10 +53,16 @@ bool MerlaCaption::OnSize(UINT type, int width, int height) {
     if (close_.GetHandle()) {
         const RECT rc = ClientRect();
         const RECT br = close_.ClientRect();
-        MoveWindow(close_.GetHandle(), rc.right - br.right - margin_, margin_, br.right, br.bottom, FALSE);
+        const int m = Px(margin_);
+        MoveWindow(close_.GetHandle(), rc.right - br.right - m, m, br.right, br.bottom, FALSE);
         close_.Refresh();
     }
     return result;
+}
+
+void MerlaCaption::OnDpiChanged(int old_dpi) {
+    LWndMoveResize::OnDpiChanged(old_dpi);
+    Rebuild();
 }
 
 void MerlaCaption::Rebuild() {
@@ -66,22 +74,22 @@ void MerlaCaption::Rebuild() {
 
 void MerlaCaption::BuildFrame(LSurface& frame) {
     const int W = frame.width(), H = frame.height();
-    const int iw = W - 2 * margin_, ih = H - 2 * margin_;
+    const int m = Px(margin_), caption = Px(caption_height_), icon = Px(kTitleIconSide);
+    const int iw = W - 2 * m, ih = H - 2 * m;
     if (iw <= 0 || ih <= 0)
         return;
-    MakeShadow(frame, margin_, margin_, iw, ih, margin_, kShadowColor);
-    frame.FillRect(margin_, margin_, iw, ih, kPanelColor);
-    frame.FillRect(margin_, margin_, iw, 1, kThemeColor);
-    int x = margin_ + kTitleIndent;
+    MakeShadow(frame, m, m, iw, ih, m, kShadowColor);
+    frame.FillRect(m, m, iw, ih, kPanelColor);
+    frame.FillRect(m, m, iw, Px(kTopLine), kThemeColor);
+    int x = m + Px(kTitleIndent);
     if (!title_icon_.empty() &&
-        DrawPictureFile(ResPicture(title_icon_), frame, x, margin_ + (caption_height_ - kTitleIconSide) / 2,
-                        kTitleIconSide, kTitleIconSide))
-        x += kTitleIconAdvance;
+        DrawPictureFile(ResPicture(title_icon_, Scale()), frame, x, m + (caption - icon) / 2, icon, icon))
+        x += Px(kTitleIconAdvance);
     if (!title_.empty()) {
-        const int tw = W - margin_ - kTitleRightReserve;
+        const int tw = W - m - Px(kTitleRightReserve);
         auto format = MakeStringFormat(kAlignNear, kAlignCenter);
-        LSurface text = DrawTextSurface(handle_, *format, title_, kDefaultTextColor, tw, caption_height_);
-        BlendWithAlpha(frame, text, x, margin_, static_cast<int>(kDefaultTextColor >> 24));
+        LSurface text = DrawTextSurface(handle_, *format, title_, kDefaultTextColor, tw, caption);
+        BlendWithAlpha(frame, text, x, m, static_cast<int>(kDefaultTextColor >> 24));
     }
 }
 
@@ -94,7 +102,7 @@ LSurface MerlaCaption::RenderContent() {
 
 void MerlaCaption::MoveResizeHitTest(int x, int y, const RECT& wr) {
     const POINT pt{x, y};
-    const RECT strip{wr.left, wr.top, wr.right, wr.top + caption_height_};
+    const RECT strip{wr.left, wr.top, wr.right, wr.top + Px(caption_height_)};
     if (pressed_ && PtInRect(&strip, pt)) {
         sizing_edges_ = 0;
         SetCursorType(kCursorMove);

@@ -24,6 +24,8 @@ public:
     void OnLButtonUp(WPARAM keys, int x, int y) override;
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
 
+    void OnDpiChanged(int old_dpi) override;
+    // Margins, the caption's height and the title's places are 96-DPI units; the frame is in pixels.
     virtual void BuildFrame(LSurface& frame);
     // Ends a modal dialog with 2, destroys a modeless one.
     virtual void Close();

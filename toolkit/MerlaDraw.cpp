@@ -94,11 +94,11 @@ std::unique_ptr<Gdiplus::StringFormat> MakeStringFormat(int alignment, int line_
 }
 
 std::unique_ptr<Gdiplus::StringFormat> MakeTabbedFormat(std::wstring_view text, int alignment,
-                                                        int line_alignment) {
+                                                        int line_alignment, int dpi) {
     auto format = MakeStringFormat(alignment, line_alignment);
     const auto tabs = std::count(text.begin(), text.end(), L'\t');
     if (tabs > 0) {
-        std::vector<Gdiplus::REAL> stops(static_cast<size_t>(tabs), kTabStop);
+        std::vector<Gdiplus::REAL> stops(static_cast<size_t>(tabs), ScaleToDpi(kTabStop, dpi));
         format->SetTabStops(0, static_cast<INT>(stops.size()), stops.data());
     }
     return format;
@@ -151,7 +151,12 @@ LSurface DrawTextSurface(HWND window, const Gdiplus::StringFormat& format, std::
 }
 
 TextSize MeasureUiText(std::wstring_view text, int alignment) {
-    auto font = CreateUiFont(kUiFontSize);
+    return MeasureUiText(text, alignment, kBaseDpi);
+}
+
+TextSize MeasureUiText(std::wstring_view text, int alignment, int dpi) {
+    // A font in pixels measures the same in any device context: the size alone sets the scale.
+    auto font = CreateUiFont(ScaleToDpi(kUiFontSize, dpi));
     auto format = MakeStringFormat(alignment, kAlignNear);
     HDC dc = GetDC(nullptr);
     TextSize size;

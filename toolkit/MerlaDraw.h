@@ -1,6 +1,7 @@
 #pragma once
 // Drawing text and pictures onto per-pixel-alpha surfaces in the application's look: the string
 // formats, text with computed alpha, scaled pictures and the highlight box.
+#include "toolkit/Dpi.h"
 #include "toolkit/surface/LSurface.h"
 #include "toolkit/UiLook.h"
 
@@ -16,9 +17,10 @@ enum MerlaAlign : int { kAlignNear = 0, kAlignCenter = 1, kAlignFar = 2 };
 
 // A clone of the generic typographic format, measuring trailing spaces, with the two alignments.
 std::unique_ptr<Gdiplus::StringFormat> MakeStringFormat(int alignment, int line_alignment);
-// MakeStringFormat plus one 24-pixel tab stop for every tab character of the text.
+// MakeStringFormat plus one tab stop of 24 96-DPI units (in the pixels of dpi) for every tab
+// character of the text.
 std::unique_ptr<Gdiplus::StringFormat> MakeTabbedFormat(std::wstring_view text, int alignment,
-                                                        int line_alignment);
+                                                        int line_alignment, int dpi = kBaseDpi);
 
 // The text drawn into a new width x height surface whose alpha is computed from the coverage of the
 // glyphs. Callers blend it with the alpha byte of argb as constant alpha (BlendWithAlpha).
@@ -33,8 +35,11 @@ int TextScaleColorValue();
 struct TextSize {
     float width = 0, height = 0;
 };
-// Measures the text in the UI font with a format of the alignment, in pixels.
+// Measures the text in the UI font with a format of the alignment, in 96-DPI units: for layout.
 TextSize MeasureUiText(std::wstring_view text, int alignment);
+// The same in the pixels of a display of that DPI, with the font DrawTextSurface draws there: for
+// drawing, where the glyphs' own rounding at the scaled size matters.
+TextSize MeasureUiText(std::wstring_view text, int alignment, int dpi);
 
 // Draws the whole picture file scaled into (x, y, width, height) of the target; a missing or
 // unloadable file draws nothing and answers false.

@@ -46,8 +46,9 @@ LRESULT MerlaGif::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
 
 RECT MerlaGif::DeleteBox() const {
     const RECT rc = ClientRect();
-    const int left = rc.right - kDeleteBoxInset - kDeleteBoxSize;
-    return RECT{left, kDeleteBoxInset, left + kDeleteBoxSize, kDeleteBoxInset + kDeleteBoxSize};
+    const int inset = Px(kDeleteBoxInset), side = Px(kDeleteBoxSize);
+    const int left = rc.right - inset - side;
+    return RECT{left, inset, left + side, inset + side};
 }
 
 void MerlaGif::OnMouseMove(WPARAM keys, int x, int y) {
@@ -80,11 +81,12 @@ LSurface MerlaGif::RenderContent() {
     if (drawn_ && delete_offer_ && (mouse_flags_ & kMouseHover)) {
         const RECT box = DeleteBox();
         const int w = box.right - box.left, h = box.bottom - box.top;
-        s.FillRect(box.left, box.top, w, kFrameWidth, kThemeColor);
-        s.FillRect(box.left, box.bottom - kFrameWidth, w, kFrameWidth, kThemeColor);
-        s.FillRect(box.left, box.top, kFrameWidth, h, kThemeColor);
-        s.FillRect(box.right - kFrameWidth, box.top, kFrameWidth, h, kThemeColor);
-        DrawPictureFile(ResPicture(kDeletePicture), s, box.left, box.top, w, h);
+        const int line = Px(kFrameWidth);
+        s.FillRect(box.left, box.top, w, line, kThemeColor);
+        s.FillRect(box.left, box.bottom - line, w, line, kThemeColor);
+        s.FillRect(box.left, box.top, line, h, kThemeColor);
+        s.FillRect(box.right - line, box.top, line, h, kThemeColor);
+        DrawPictureFile(ResPicture(kDeletePicture, Scale()), s, box.left, box.top, w, h);
     }
     return s;
 }

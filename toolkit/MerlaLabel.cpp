@@ -13,7 +13,7 @@ LSurface MerlaLabel::RenderContent() {
     if (n <= 0)
         return s;
     const std::wstring_view text(buf, static_cast<size_t>(n));
-    auto format = MakeTabbedFormat(text, alignment_, line_alignment_);
+    auto format = MakeTabbedFormat(text, alignment_, line_alignment_, Dpi());
     LSurface picture = DrawTextSurface(handle_, *format, text, color_, s.width(), s.height());
     BlendWithAlpha(s, picture, 0, 0, static_cast<int>(kDefaultTextColor >> 24));
     return s;

@@ -16,7 +16,7 @@ std::wstring MerlaLabelAnimate::Text() const {
 void MerlaLabelAnimate::StartScrolling() {
     const RECT rc = ClientRect();
     // Rounded up, so the last glyph is off the left edge before the text comes round again.
-    const int text_width = static_cast<int>(std::ceil(MeasureUiText(Text(), kAlignNear).width));
+    const int text_width = static_cast<int>(std::ceil(MeasureUiText(Text(), kAlignNear, Dpi()).width));
     travel_ = text_width + (rc.right - rc.left);
     elapsed_ms_ = 0;
     offset_ = 0;
@@ -66,10 +66,10 @@ LSurface MerlaLabelAnimate::RenderContent() {
     const std::wstring text = Text();
     if (text.empty())
         return s;
-    const int text_width = static_cast<int>(std::ceil(MeasureUiText(text, kAlignNear).width));
+    const int text_width = static_cast<int>(std::ceil(MeasureUiText(text, kAlignNear, Dpi()).width));
     if (text_width <= 0)
         return s;
-    auto format = MakeTabbedFormat(text, alignment_, line_alignment_);
+    auto format = MakeTabbedFormat(text, alignment_, line_alignment_, Dpi());
     format->SetFormatFlags(format->GetFormatFlags() | Gdiplus::StringFormatFlagsNoWrap);
     LSurface picture = DrawTextSurface(handle_, *format, text, color_, text_width, s.height());
     // Placed on a client-sized line first: that blend clips the part beyond either edge.

@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kListBackground = 0xFFFFFFFF;
 // Room kept free right of the last cell of a row, for the scroll bar.
 constexpr int kCellRightReserve = 7;
+// The bars stand this far inside the list's right and bottom edges, clear of its border.
+constexpr int kBarInset = 1;
 
 bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
@@ -40,9 +42,9 @@ MerlaList::MerlaList() {
 bool MerlaList::OnCreate() {
     const bool ok = LWnd::OnCreate();
     const RECT rc = ClientRectUnits();
-    vbar_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - bar_width_ - 1, 0, bar_width_, rc.bottom,
-                 handle_);
-    hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - bar_height_ - 1, rc.right, bar_height_, handle_);
+    vbar_.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - bar_width_ - kBarInset, 0, bar_width_,
+                 rc.bottom, handle_);
+    hbar_.Create(0, L"", 0, WS_CHILD, 0, rc.bottom - bar_height_ - kBarInset, rc.right, bar_height_, handle_);
     vbar_.SetThumbColor(kThemeColor);
     hbar_.SetThumbColor(kThemeColor);
     return ok;
@@ -52,9 +54,11 @@ bool MerlaList::OnSize(UINT type, int width, int height) {
     const bool result = LWnd::OnSize(type, width, height);
     const RECT rc = ClientRect();
     if (vbar_.GetHandle())
-        MoveWindow(vbar_.GetHandle(), rc.right - bar_width_ - 1, 0, bar_width_, rc.bottom, FALSE);
+        MoveWindow(vbar_.GetHandle(), rc.right - Px(bar_width_) - Px(kBarInset), 0, Px(bar_width_), rc.bottom,
+                   FALSE);
     if (hbar_.GetHandle())
-        MoveWindow(hbar_.GetHandle(), 0, rc.bottom - bar_height_ - 1, rc.right, bar_height_, FALSE);
+        MoveWindow(hbar_.GetHandle(), 0, rc.bottom - Px(bar_height_) - Px(kBarInset), rc.right,
+                   Px(bar_height_), FALSE);
     return result;
 }
 
@@ -76,7 +80,8 @@ LRESULT MerlaList::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
 
 void MerlaList::OnMouseWheel(int, int delta, int, int) {
     // Turned towards the user (delta <= 0): further down the list.
-    vbar_.SetScrollPos(delta <= 0 ? vbar_.GetPos() + kWheelStep : vbar_.GetPos() - kWheelStep);
+    const int step = Px(kWheelStep);
+    vbar_.SetScrollPos(delta <= 0 ? vbar_.GetPos() + step : vbar_.GetPos() - step);
 }
 
 void MerlaList::ScrollByWheelLines(int keys, int delta, int x, int y, int line_px) {
@@ -94,7 +99,19 @@ MerlaListBox::MerlaListBox() {
 }
 
 void MerlaListBox::OnMouseWheel(int keys, int delta, int x, int y) {
-    ScrollByWheelLines(keys, delta, x, y, row_height_);
+    ScrollByWheelLines(keys, delta, x, y, Px(row_height_));
+}
+
+void MerlaListBox::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    const int h = Px(row_height_);
+    int y = 0;
+    for (Row& row : rows_) {
+        const int right = ScaleToDpi(ScaleFromDpi(static_cast<int>(row.rect.right), old_dpi), Dpi());
+        row.rect = RECT{0, y, right, y + h};
+        y += h;
+    }
+    UpdateRange();
 }
 
 int MerlaListBox::GetItemCount() {
@@ -109,16 +126,17 @@ void MerlaListBox::UpdateRange() {
 }
 
 void MerlaListBox::AddItem(const std::wstring& text, int index) {
+    // The height and the gap are 96-DPI units; rows are kept in the window's pixels.
     const RECT rc = ClientRect();
-    const int right = rc.right - kRowRightGap;
+    const int right = rc.right - Px(kRowRightGap), h = Px(row_height_);
     if (index < 0 || index >= static_cast<int>(rows_.size())) {
         const int y = rows_.empty() ? 0 : static_cast<int>(rows_.back().rect.bottom);
-        rows_.push_back(Row{text, RECT{0, y, right, y + row_height_}});
+        rows_.push_back(Row{text, RECT{0, y, right, y + h}});
     } else {
         const int y = rows_[static_cast<size_t>(index)].rect.top;
         for (size_t i = static_cast<size_t>(index); i < rows_.size(); ++i)
-            OffsetRect(&rows_[i].rect, 0, row_height_);
-        rows_.insert(rows_.begin() + index, Row{text, RECT{0, y, right, y + row_height_}});
+            OffsetRect(&rows_[i].rect, 0, h);
+        rows_.insert(rows_.begin() + index, Row{text, RECT{0, y, right, y + h}});
         if (selected_ >= index)
             ++selected_;
         if (hover_ >= index)
@@ -212,7 +230,7 @@ void MerlaListBox::DrawItem(LSurface& surface, int index) {
         return;
     const Row& row = rows_[static_cast<size_t>(index)];
     const int w = row.rect.right - row.rect.left, h = row.rect.bottom - row.rect.top;
-    auto format = MakeTabbedFormat(row.text, kAlignNear, kAlignCenter);
+    auto format = MakeTabbedFormat(row.text, kAlignNear, kAlignCenter, Dpi());
     LSurface text = DrawTextSurface(handle_, *format, row.text, kDefaultTextColor, w, h);
     BlendWithAlpha(surface, text, row.rect.left, row.rect.top - vbar_.GetPos(),
                    static_cast<int>(kDefaultTextColor >> 24));
@@ -223,6 +241,12 @@ void MerlaListBox::DrawItem(LSurface& surface, int index) {
 
 MerlaListImage::MerlaListImage() {
     SetObjectName(L"MerlaListImage");
+}
+
+void MerlaListImage::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    LayoutCells();
+    BuildCache();
 }
 
 void MerlaListImage::LoadFolder(const std::wstring& folder, bool clear) {
@@ -250,31 +274,33 @@ void MerlaListImage::LoadFolder(const std::wstring& folder, bool clear) {
 
 void MerlaListImage::LayoutCells() {
     const RECT rc = ClientRect();
-    const int step = kCellSide + kCellGap;
-    int x = kCellGap, y = kCellGap;
+    const int side = Px(kCellSide), gap = Px(kCellGap), reserve = Px(kCellRightReserve);
+    const int step = side + gap;
+    int x = gap, y = gap;
     for (size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i].rect = RECT{x, y, x + kCellSide, y + kCellSide};
-        const int next_right = x + step + kCellSide;
+        cells_[i].rect = RECT{x, y, x + side, y + side};
+        const int next_right = x + step + side;
         // The next cell starts a new row when it would reach under the scroll bar.
-        if (i + 1 < cells_.size() && rc.right < next_right + kCellGap + kCellRightReserve) {
-            x = kCellGap;
+        if (i + 1 < cells_.size() && rc.right < next_right + gap + reserve) {
+            x = gap;
             y += step;
         } else {
             x += step;
         }
     }
-    const int bottom = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + kCellGap;
+    const int bottom = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + gap;
     vbar_.SetRange(0, bottom);
 }
 
 void MerlaListImage::BuildCache() {
     const RECT rc = ClientRect();
-    const int height = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + kCellGap;
+    const int height = cells_.empty() ? 0 : static_cast<int>(cells_.back().rect.bottom) + Px(kCellGap);
     cache_ = CreateSurface(handle_, rc.right, height, 0);
     if (!cache_)
         return;
+    const int side = Px(kCellSide);
     for (const MerlaImageCell& cell : cells_)
-        DrawPictureFile(cell.path, cache_, cell.rect.left, cell.rect.top, kCellSide, kCellSide);
+        DrawPictureFile(cell.path, cache_, cell.rect.left, cell.rect.top, side, side);
 }
 
 int MerlaListImage::CellAt(int x, int y) const {

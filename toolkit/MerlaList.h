@@ -46,11 +46,13 @@ public:
 
     struct Row {
         std::wstring text;
-        RECT rect; // content coordinates
+        RECT rect; // content coordinates, in pixels
     };
 
     MerlaListBox();
 
+    // The rows take their height for the new display.
+    void OnDpiChanged(int old_dpi) override;
     int GetItemCount() override;
     virtual void DrawItem(LSurface& surface, int index);
     LSurface RenderContent() override;
@@ -98,6 +100,7 @@ public:
 
     MerlaListImage();
 
+    void OnDpiChanged(int old_dpi) override;
     LSurface RenderContent() override;
     void OnMouseMove(WPARAM keys, int x, int y) override;
     void OnClick(WPARAM keys, int x, int y) override;

@@ -106,7 +106,7 @@ LSurface MerlaMenuItem::RenderContent() {
     if (mouse_flags_ & kMouseHover)
         DrawHighlightBox(handle_, s, inset, 0, W - 2 * inset, H);
     if (!picture_.empty())
-        DrawPictureFile(ResPicture(picture_), s, (column - side) / 2, (H - side) / 2, side, side);
+        DrawPictureFile(ResPicture(picture_, Scale()), s, (column - side) / 2, (H - side) / 2, side, side);
     wchar_t buf[kMaxText + 1] = {};
     const int n = GetWindowTextW(handle_, buf, kMaxText + 1);
     if (draws_text_ && n > 0 && W > column) {
@@ -172,15 +172,16 @@ void MerlaSliderAlpha::LayoutSlider() {
         return;
     }
     const RECT rc = ClientRect();
-    half_gap_ = std::max(static_cast<int>(rc.bottom - kTrackHeight) / 2, half_gap_);
-    track_ = RECT{left_offset_ + margin_along_, vertical_offset_ + half_gap_, rc.right - margin_along_,
-                  rc.bottom - half_gap_};
-    const int side = std::min<int>(kMaxThumbSide, rc.bottom);
+    // The offsets, margins and the gap are 96-DPI units, so a move to another display keeps the look.
+    half_gap_ = std::max((Units(static_cast<int>(rc.bottom)) - kTrackHeight) / 2, half_gap_);
+    const int margin = Px(margin_along_), top = Px(vertical_offset_), gap = Px(half_gap_);
+    track_ = RECT{Px(left_offset_) + margin, top + gap, rc.right - margin, rc.bottom - gap};
+    const int side = std::min<int>(Px(kMaxThumbSide), rc.bottom);
     const int range = max_ - min_;
     const int length = track_.right - track_.left;
     const int cx = track_.left +
                    (range > 0 ? static_cast<int>(static_cast<int64_t>(value_ - min_) * length / range) : 0);
-    thumb_ = RECT{cx - side / 2, vertical_offset_, cx - side / 2 + side, vertical_offset_ + side};
+    thumb_ = RECT{cx - side / 2, top, cx - side / 2 + side, top + side};
 }
 
 LSurface MerlaSliderAlpha::RenderContent() {
@@ -194,10 +195,11 @@ LSurface MerlaSliderAlpha::RenderContent() {
         const uint32_t a = w > 1 ? static_cast<uint32_t>(255 - i * 255 / (w - 1)) : 255;
         s.FillRect(track_.left + i, track_.top, 1, track_.bottom - track_.top, (a << 24) | rgb);
     }
-    const int side = thumb_.right - thumb_.left - 2 * kThumbInset;
+    const int inset = Px(kThumbInset);
+    const int side = thumb_.right - thumb_.left - 2 * inset;
     if (side > 0)
-        DrawPictureFile(ResPicture(kSliderPicture), s, thumb_.left + kThumbInset, thumb_.top + kThumbInset,
-                        side, thumb_.bottom - thumb_.top - 2 * kThumbInset);
+        DrawPictureFile(ResPicture(kSliderPicture, Scale()), s, thumb_.left + inset, thumb_.top + inset, side,
+                        thumb_.bottom - thumb_.top - 2 * inset);
     return s;
 }
 

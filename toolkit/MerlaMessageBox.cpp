@@ -58,7 +58,7 @@ MerlaBt* MerlaMessageBox::ButtonOf(int flag) {
 bool MerlaMessageBox::OnCreate() {
     const bool ok = MerlaCaption::OnCreate();
     PlaceOverParent(2);
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int y = rc.bottom - kButtonHeight - kButtonsBottom;
     // From right to left, each directly left of the previous one.
     struct Slot {
@@ -91,11 +91,11 @@ LSurface MerlaMessageBox::RenderContent() {
     LSurface s = MerlaCaption::RenderContent();
     if (!s || message_.empty())
         return s;
-    const int y0 = caption_height_ + margin_ + kMessageTop;
-    const int w = s.width() - 2 * y0, h = s.height() - y0 - kMessageBottom;
-    auto format = MakeTabbedFormat(message_, kAlignNear, kAlignNear);
+    const int y0 = Px(caption_height_ + margin_ + kMessageTop);
+    const int w = s.width() - 2 * y0, h = s.height() - y0 - Px(kMessageBottom);
+    auto format = MakeTabbedFormat(message_, kAlignNear, kAlignNear, Dpi());
     LSurface text = DrawTextSurface(handle_, *format, message_, kDefaultTextColor, w, h);
-    BlendWithAlpha(s, text, margin_ + kMessageIndent, y0, static_cast<int>(kDefaultTextColor >> 24));
+    BlendWithAlpha(s, text, Px(margin_ + kMessageIndent), y0, static_cast<int>(kDefaultTextColor >> 24));
     return s;
 }
 

@@ -8,11 +8,16 @@
 #include "note/MerlaItem.h"
 #include "note/MerlaItemImage.h"
 #include "note/MerlaMenuNote.h"
+#include "toolkit/LCaret.h"
 #include "toolkit/LEdit.h"
+#include "toolkit/MerlaList.h"
+#include "toolkit/LWndSlider.h"
+#include "toolkit/MerlaMessageBox.h"
 
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,6 +62,26 @@ int InkHeight(const LSurface& s) {
         }
     }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// Runs action once the modal box is up, from a thread timer its dialog loop dispatches.
+std::function<void(MerlaMessageBox&)> g_box_action;
+MerlaMessageBox* g_box = nullptr;
+
+void CALLBACK RunBoxAction(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!g_box || !g_box->GetHandle() || !IsWindowVisible(g_box->GetHandle()))
+        return;
+    KillTimer(nullptr, timer);
+    auto action = std::move(g_box_action);
+    g_box_action = nullptr;
+    if (action)
+        action(*g_box);
+}
+
+RECT RectIn(const LWnd& parent, const LWnd& child) {
+    RECT rc = child.WindowRect();
+    MapWindowPoints(nullptr, parent.GetHandle(), reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
 }
 
 } // namespace
@@ -172,4 +197,95 @@ TEST(Dpi144, TheManagerOpensOneAndAHalfTimesAsLarge) {
     const RECT r = manager.WindowRect();
     EXPECT_EQ(1536, Width(r));
     EXPECT_EQ(1098, Height(r));
+}
+
+TEST(Dpi144, ABoxKeepsItsMarginsBarsAndCaretInUnitsWhenResized) {
+    ColorWnd paper(Opaque(0xFFFFFF));
+    ASSERT_TRUE(paper.CreateTop(100, 100, 320, 240, true));
+    LEdit box;
+    ASSERT_TRUE(box.CreateEdit(0, paper.GetHandle(), RECT{10, 10, 210, 130}));
+    std::wstring text;
+    for (int i = 0; i < 60; ++i)
+        text += L"line " + std::to_wstring(i) + L"\n";
+    box.SetText(text);
+    box.SetSelection(0, 0);
+    box.SetFocusWnd();
+    PumpMessages();
+    // The text starts 7 units in: 10.5 pixels, rounded.
+    EXPECT_EQ(11, box.CaretRect(0).left);
+    ASSERT_NE(nullptr, box.CaretWindow());
+    const RECT caret = box.CaretWindow()->ScreenRect();
+    EXPECT_EQ(3, caret.right - caret.left); // 2 units
+    // Made larger by the user: the bar along the right edge stays 4 units thick.
+    MoveWindow(box.GetHandle(), 15, 15, 360, 240, TRUE);
+    PumpMessages();
+    ASSERT_TRUE(box.VerticalBar().IsShown());
+    const RECT bar = RectIn(box, box.VerticalBar());
+    EXPECT_EQ(6, Width(bar));
+    EXPECT_EQ(360, bar.right);
+    EXPECT_EQ(240, Height(bar));
+}
+
+TEST(Dpi144, ASlidersTrackKeepsItsMarginsInUnits) {
+    ColorWnd top;
+    ASSERT_TRUE(top.CreateTop(0, 0, 300, 100));
+    LWndSlider slider;
+    ASSERT_TRUE(slider.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, 0, 0, 220, 30, top.GetHandle()));
+    // 330 x 45 pixels; the track 10 units from either end and 5 from the sides.
+    const RECT track = slider.GetTrackRect();
+    EXPECT_EQ(15, track.left);
+    EXPECT_EQ(315, track.right);
+    EXPECT_EQ(8, track.top);
+    EXPECT_EQ(37, track.bottom);
+    // A press a tenth along the track takes a tenth of the range.
+    SendMessageW(slider.GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 22));
+    SendMessageW(slider.GetHandle(), WM_LBUTTONUP, 0, Point(45, 22));
+    EXPECT_EQ(10, slider.GetValue());
+}
+
+TEST(Dpi144, AMessageBoxIsOneAndAHalfTimesAsLargeWithItsButtonsInside) {
+    MerlaMessageBox box(kMbOk | kMbNoMoreShow, L"Velin", L"笔记已隐藏。", 120);
+    RECT client{}, ok{}, check{}, close{};
+    g_box = &box;
+    g_box_action = [&](MerlaMessageBox& b) {
+        client = b.ClientRect();
+        ok = RectIn(b, *b.ButtonOf(kMbOk));
+        check = RectIn(b, b.CheckButton());
+        close = RectIn(b, b.CloseButton());
+        b.Close();
+    };
+    SetTimer(nullptr, 0, 20, RunBoxAction);
+    box.DoModal(0, nullptr);
+    g_box = nullptr;
+    // 306 x 126 units.
+    EXPECT_EQ(459, client.right);
+    EXPECT_EQ(189, client.bottom);
+    // "确定" is 48 x 23 units, 20 from the right and 10 from the bottom.
+    EXPECT_EQ(72, Width(ok));
+    EXPECT_EQ(35, Height(ok));
+    EXPECT_EQ(client.right - 30, ok.right);
+    EXPECT_NEAR(client.bottom - 15, ok.bottom, 1); // units rounded apart: 139.5 + 34.5
+    EXPECT_EQ(ok.left, check.right);
+    EXPECT_EQ(120, Width(check));
+    // The close button: 24 units square, 3 from the top right corner (4.5 pixels).
+    EXPECT_EQ(36, Width(close));
+    EXPECT_NEAR(client.right - 5, close.right, 1);
+}
+
+TEST(Dpi144, AListsRowsAreOneAndAHalfTimesAsTallAndAClickTakesTheRowUnderIt) {
+    ColorWnd top;
+    ASSERT_TRUE(top.CreateTop(0, 0, 300, 200));
+    MerlaListBox list;
+    ASSERT_TRUE(list.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top.GetHandle()));
+    for (const wchar_t* text : {L"一", L"二", L"三", L"四", L"五"})
+        list.AddItem(text);
+    // 19 units a row: 28.5 pixels, rounded.
+    const RECT second = list.Rows()[1].rect;
+    EXPECT_EQ(29, Height(second));
+    EXPECT_EQ(29, second.top);
+    // Five rows fit the view of 150 pixels: nothing to scroll.
+    EXPECT_FALSE(list.VerticalBar().IsScrollable());
+    SendMessageW(list.GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, Point(40, 100));
+    SendMessageW(list.GetHandle(), WM_LBUTTONUP, 0, Point(40, 100));
+    EXPECT_EQ(3, list.GetSelectedIndex()); // rows 87 to 116
 }

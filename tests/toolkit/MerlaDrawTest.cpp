@@ -99,6 +99,23 @@ TEST(MakeTabbedFormat, OneStopOf24PixelsPerTab) {
     EXPECT_EQ(MakeTabbedFormat(L"none", kAlignNear, kAlignNear)->GetTabStopCount(), 0);
 }
 
+TEST(MeasureUiText, MeasuresInUnitsOrInThePixelsOfADisplay) {
+    const TextSize units = MeasureUiText(L"便笺 Notes", kAlignNear);
+    ASSERT_GT(units.width, 0.0f);
+    // Drawn for 144 DPI the text takes about one and a half times the room; glyphs fit the pixel
+    // grid apart at either size.
+    const TextSize at144 = MeasureUiText(L"便笺 Notes", kAlignNear, 144);
+    EXPECT_NEAR(1.5, at144.width / units.width, 0.1) << at144.width << " / " << units.width;
+    EXPECT_NEAR(1.5, at144.height / units.height, 0.15) << at144.height << " / " << units.height;
+    const TextSize at96 = MeasureUiText(L"便笺 Notes", kAlignNear, 96);
+    EXPECT_EQ(at96.width, units.width);
+    EXPECT_EQ(at96.height, units.height);
+    // Tab stops for the same display.
+    Gdiplus::REAL first = 0, stop = 0;
+    MakeTabbedFormat(L"a\tb", kAlignNear, kAlignNear, 144)->GetTabStops(1, &first, &stop);
+    EXPECT_EQ(stop, 36.0f);
+}
+
 TEST(DrawPictureFile, ScalesThePictureAndSkipsMissingFiles) {
     LSurface target = CreateSurface(nullptr, 40, 40, 0);
     EXPECT_FALSE(DrawPictureFile(ResDir() + L"nothing.png", target, 0, 0, 20, 20));

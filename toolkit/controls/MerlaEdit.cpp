@@ -63,9 +63,9 @@ LSurface MerlaEdit::RenderContent() {
         }
     }
     if (HasPicture()) {
-        const int strip = left_padding_;
-        DrawPictureFile(ResPicture(picture_), s, W - strip + (strip - picture_side_) / 2,
-                        (H - picture_side_) / 2, picture_side_, picture_side_);
+        const int strip = left_padding_, side = Px(picture_side_);
+        DrawPictureFile(ResPicture(picture_, Scale()), s, W - strip + (strip - side) / 2, (H - side) / 2,
+                        side, side);
     }
     s.FillRect(0, 0, W, 1, border_color_);
     s.FillRect(0, H - 1, W, 1, border_color_);

@@ -162,12 +162,13 @@ LSurface MerlaHotKeyEdit::RenderContent() {
     if (capturing_)
         DrawHighlightBox(handle_, s, 0, 0, W, H);
     const std::wstring text = ShownText();
-    const int w = W - 2 * kTextIndent;
-    if (w > 0 && H > 2 * kBorder) {
+    const int indent = Px(kTextIndent);
+    const int w = W - 2 * indent;
+    if (w > 0 && H > 2 * Px(kBorder)) {
         auto format = MakeStringFormat(kAlignNear, kAlignCenter);
         LSurface picture = DrawTextSurface(handle_, *format, text, kDefaultTextColor, w, H);
         const bool faint = (capturing_ && !held_) || (!capturing_ && dimmed_);
-        BlendWithAlpha(s, picture, kTextIndent, 0,
+        BlendWithAlpha(s, picture, indent, 0,
                        faint ? (capturing_ ? kCueAlpha : kDimmedAlpha)
                              : static_cast<int>(kDefaultTextColor >> 24));
     }

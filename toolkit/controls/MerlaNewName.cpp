@@ -24,7 +24,7 @@ bool MerlaNewName::OnCreate() {
     edit_.SetMargins(kEditTopMargin, kEditBottomMargin);
     edit_.Create(kEditId, L"", 0, WS_CHILD | WS_VISIBLE, margin_ + kEditLeft,
                  caption_height_ + margin_ + kEditTop, kEditWidth, kEditHeight, handle_);
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int y = rc.bottom - kButtonHeight - kButtonsBottom;
     const int cancel_x = rc.right - kButtonsRight - kButtonWidth;
     cancel_.Create(kCancelId, L"", 0, WS_CHILD | WS_VISIBLE, cancel_x, y, kButtonWidth, kButtonHeight,

@@ -19,7 +19,7 @@ MerlaBKCColor::MerlaBKCColor() {
 bool MerlaBKCColor::OnCreate() {
     const bool ok = LWndWithShadow::OnCreate();
     const int s = shadow_width_;
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int w = rc.right - 2 * s;
     constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
     grid_.Create(0, L"", 0, kChild, s, s, w, kGridBottom - s, handle_);

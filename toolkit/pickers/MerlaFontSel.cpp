@@ -13,9 +13,9 @@ MerlaFontList::MerlaFontList() : MerlaPickList(L"MerlaFontList", L"RecentUseFont
 
 std::unique_ptr<Gdiplus::Font> MerlaFontList::RowFont(int index) {
     if (index < 0 || index >= GetItemCount())
-        return CreateUiFont();
-    return MakeFamilyFont(Rows()[static_cast<size_t>(index)].text, kRowFontSize, Gdiplus::FontStyleRegular,
-                          Gdiplus::UnitPixel);
+        return CreateUiFont(Px(kUiFontSize));
+    return MakeFamilyFont(Rows()[static_cast<size_t>(index)].text, Px(kRowFontSize),
+                          Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
 }
 
 bool MerlaFontList::AcceptsStored(const std::wstring& text) {

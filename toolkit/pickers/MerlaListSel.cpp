@@ -33,7 +33,7 @@ void MerlaPickList::OnClick(WPARAM keys, int x, int y) {
 }
 
 std::unique_ptr<Gdiplus::Font> MerlaPickList::RowFont(int) {
-    return CreateUiFont();
+    return CreateUiFont(Px(kUiFontSize));
 }
 
 bool MerlaPickList::AcceptsStored(const std::wstring& text) {
@@ -49,12 +49,13 @@ void MerlaPickList::DrawItem(LSurface& surface, int index) {
     if (index == hover_ || index == selected_)
         BlendFill(surface, x, y, w, h, RowHighlightColor());
     auto font = RowFont(index);
-    if (!font || w - kTextIndent <= 0)
+    const int indent = Px(kTextIndent);
+    if (!font || w - indent <= 0)
         return;
     auto format = MakeStringFormat(kAlignNear, kAlignCenter);
     format->SetFormatFlags(format->GetFormatFlags() | Gdiplus::StringFormatFlagsNoWrap);
-    LSurface text = DrawTextSurface(handle_, *font, *format, row.text, kDefaultTextColor, w - kTextIndent, h);
-    BlendWithAlpha(surface, text, x + kTextIndent, y, static_cast<int>(kDefaultTextColor >> 24));
+    LSurface text = DrawTextSurface(handle_, *font, *format, row.text, kDefaultTextColor, w - indent, h);
+    BlendWithAlpha(surface, text, x + indent, y, static_cast<int>(kDefaultTextColor >> 24));
 }
 
 LRESULT MerlaPickList::OnNotify(UINT message, WPARAM wp, LPARAM lp) {
@@ -141,7 +142,7 @@ int RecentHeight(MerlaPickList& recent) {
 bool MerlaListSel::OnCreate() {
     const bool ok = LWndWithShadow::OnCreate();
     const int s = shadow_width_;
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int w = rc.right - 2 * s;
     constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
     recent_.Create(0, L"", 0, kChild, s, s + kCaptionHeight, w, kEmptyRecentHeight, handle_);
@@ -158,13 +159,17 @@ bool MerlaListSel::OnCreate() {
 }
 
 void MerlaListSel::LayoutLists() {
+    // Laid out in 96-DPI units, placed in pixels.
     const int s = shadow_width_;
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int w = rc.right - 2 * s;
     const int rh = RecentHeight(recent_);
-    MoveWindow(recent_.GetHandle(), s, s + kCaptionHeight, w, rh, FALSE);
+    const RECT recent = RectToDpi(RECT{s, s + kCaptionHeight, s + w, s + kCaptionHeight + rh}, Dpi());
+    MoveWindow(recent_.GetHandle(), recent.left, recent.top, recent.right - recent.left,
+               recent.bottom - recent.top, FALSE);
     const int full_top = s + rh + 2 * kCaptionHeight;
-    MoveWindow(full_.GetHandle(), s, full_top, w, rc.bottom - s - full_top, FALSE);
+    const RECT full = RectToDpi(RECT{s, full_top, s + w, rc.bottom - s}, Dpi());
+    MoveWindow(full_.GetHandle(), full.left, full.top, full.right - full.left, full.bottom - full.top, FALSE);
     if (popup_.IsOpen())
         Refresh();
 }
@@ -173,12 +178,12 @@ LSurface MerlaListSel::RenderContent() {
     LSurface s = LWndWithShadow::RenderContent();
     if (!s)
         return s;
-    const int m = shadow_width_;
+    const int m = Px(shadow_width_), band = Px(kCaptionHeight);
     const int w = s.width() - 2 * m;
-    auto font = CreateUiFont();
-    DrawCaptionBand(handle_, s, *font, kAlignCenter, recent_caption_, m, m, w, kCaptionHeight);
-    DrawCaptionBand(handle_, s, *font, kAlignCenter, full_caption_, m,
-                    m + kCaptionHeight + RecentHeight(recent_), w, kCaptionHeight);
+    auto font = CreateUiFont(Px(kUiFontSize));
+    DrawCaptionBand(handle_, s, *font, kAlignCenter, recent_caption_, m, m, w, band);
+    DrawCaptionBand(handle_, s, *font, kAlignCenter, full_caption_, m, m + band + Px(RecentHeight(recent_)),
+                    w, band);
     return s;
 }
 
