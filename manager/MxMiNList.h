@@ -49,6 +49,7 @@ public:
     void OnMouseLeave() override;
     bool OnSize(UINT type, int width, int height) override;
     LSurface RenderContent() override;
+    void OnDpiChanged(int old_dpi) override;
     bool OnCreate() override;
     int GetItemCount() override;
     // By the system's lines per notch, a line being the gap between two rows of cards.

@@ -85,6 +85,7 @@ public:
     const std::vector<PromptChip>& RootChips() const { return root_chips_; }
     const std::wstring& SelectedIdentity() const { return selected_; }
     void SelectGroup(const std::wstring& identity) { selected_ = identity; }
+    // Cards and chips are laid out in 96-DPI units; the client rectangles are the display's pixels.
     int ContentHeight() const { return content_height_; }
     // Client rectangles of a card's two buttons and of a chip's delete square.
     RECT CardAddButton(const PromptCard& card) const;
