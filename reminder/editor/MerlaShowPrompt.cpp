@@ -8,6 +8,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,10 +34,34 @@ bool IsRemovable(ChipKind kind) {
     return kind != ChipKind::kUsed;
 }
 
-PromptChip MakeChip(ChipKind kind, const std::wstring& text, const std::wstring& value) {
+// The chip's text in 96-DPI units. Glyphs made for another display are not exactly their 96-DPI
+// size times the scale: there the text is measured as drawn and rounded up, so that it fits.
+TextSize ChipTextSize(std::wstring_view text, int dpi) {
+    if (dpi == kBaseDpi)
+        return MeasureUiText(text, kAlignNear);
+    TextSize size;
+    auto font = CreateUiFont(ScaleToDpi(kUiFontSize, dpi));
+    auto format = MakeStringFormat(kAlignNear, kAlignNear);
+    if (HDC dc = GetDC(nullptr)) {
+        {
+            Gdiplus::Graphics g(dc);
+            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+            Gdiplus::RectF bounds;
+            if (g.MeasureString(text.data(), static_cast<INT>(text.size()), font.get(), Gdiplus::PointF(0, 0),
+                                format.get(), &bounds) == Gdiplus::Ok) {
+                const float to_units = static_cast<float>(kBaseDpi) / static_cast<float>(dpi);
+                size.width = std::ceil(std::ceil(bounds.Width) * to_units);
+                size.height = std::ceil(std::ceil(bounds.Height) * to_units);
+            }
+        }
+        ReleaseDC(nullptr, dc);
+    }
+    return size;
+}
+
+PromptChip MakeChip(ChipKind kind, const std::wstring& text, const std::wstring& value, int dpi) {
     PromptChip chip{kind, text, value, {}};
-    const TextSize size =
-        MeasureUiText(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text), kAlignNear);
+    const TextSize size = ChipTextSize(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text), dpi);
     const int h = std::max(static_cast<int>(size.height + 0.5f), MerlaListMPL::kChipMinHeight);
     int w = static_cast<int>(size.width + 0.5f) + (IsRemovable(kind) ? h : 2 * kChipPadding);
     if (HasPicture(kind))
@@ -86,6 +111,12 @@ bool MerlaListMPL::OnSize(UINT type, int width, int height) {
     return result;
 }
 
+void MerlaListMPL::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    // The chips' sizes were measured for the old display.
+    Reload();
+}
+
 void MerlaListMPL::OnMouseWheel(int keys, int delta, int x, int y) {
     ScrollByWheelLines(keys, delta, x, y, Px(kLineStep));
 }
@@ -106,26 +137,26 @@ void MerlaListMPL::Reload() {
         card.has_minute = !g.lists[static_cast<int>(PromptList::kMinute)].empty();
         for (int i = 0; i < kPromptListCount; ++i)
             for (const PromptLabel& label : g.lists[i])
-                card.chips.push_back(MakeChip(static_cast<ChipKind>(i), label.text, label.value));
+                card.chips.push_back(MakeChip(static_cast<ChipKind>(i), label.text, label.value, Dpi()));
         // A count below 1 is a once-only group used up (the scheduler writes 0 when it fires);
         // 2 or more repeats like no count at all.
         if (g.has_count && g.count <= 1)
-            card.chips.push_back(MakeChip(ChipKind::kOnce, kOnceText, std::to_wstring(g.count)));
+            card.chips.push_back(MakeChip(ChipKind::kOnce, kOnceText, std::to_wstring(g.count), Dpi()));
         card.used_up = g.has_count && g.count < 1;
         if (card.used_up)
-            card.chips.push_back(MakeChip(ChipKind::kUsed, kUsedText, {}));
+            card.chips.push_back(MakeChip(ChipKind::kUsed, kUsedText, {}, Dpi()));
         if (g.has_calendar)
-            card.chips.push_back(MakeChip(ChipKind::kCalendar, g.calendar.text, g.calendar.value));
+            card.chips.push_back(MakeChip(ChipKind::kCalendar, g.calendar.text, g.calendar.value, Dpi()));
         cards_.push_back(std::move(card));
     }
     PromptActions actions;
     file.ReadActions(actions);
     for (const PromptLabel& style : actions.styles)
-        root_chips_.push_back(MakeChip(ChipKind::kStyle, style.text, style.value));
+        root_chips_.push_back(MakeChip(ChipKind::kStyle, style.text, style.value, Dpi()));
     for (const PromptFileItem& f : actions.exec_files)
-        root_chips_.push_back(MakeChip(ChipKind::kExecFile, f.name, f.path));
+        root_chips_.push_back(MakeChip(ChipKind::kExecFile, f.name, f.path, Dpi()));
     if (actions.has_music)
-        root_chips_.push_back(MakeChip(ChipKind::kMusic, actions.music.name, actions.music.path));
+        root_chips_.push_back(MakeChip(ChipKind::kMusic, actions.music.name, actions.music.path, Dpi()));
     const bool still_there = std::any_of(cards_.begin(), cards_.end(),
                                          [&](const PromptCard& c) { return c.identity == selected_; });
     if (!still_there)

@@ -67,6 +67,7 @@ public:
     void OnMouseLeave() override;
     void OnClick(WPARAM keys, int x, int y) override;
     bool OnSize(UINT type, int width, int height) override;
+    void OnDpiChanged(int old_dpi) override;
     // By the system's lines per notch, a line being one line of labels.
     void OnMouseWheel(int keys, int delta, int x, int y) override;
 
