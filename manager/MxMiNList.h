@@ -26,15 +26,15 @@ public:
         NoteSummary note;
         bool Hidden() const { return note.state == kNoteStateHidden; }
         bool search_hit = false;
-        int width = 1, height = 1; // scaled
-        RECT rect{};               // list coordinates, after layout
+        int width = 1, height = 1; // scaled, in 96-DPI units
+        RECT rect{};               // list coordinates in the display's pixels, after layout
         LSurface picture;
         bool picture_made = false;
     };
     struct Band {
         std::wstring key;
         std::wstring title;
-        RECT rect{}; // list coordinates
+        RECT rect{}; // list coordinates in the display's pixels
         std::vector<size_t> cards;
     };
     struct FrameLook {

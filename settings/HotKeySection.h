@@ -19,7 +19,7 @@ public:
     bool OnButton(int command);
     // The page's window messages; false for a message that is not this section's.
     bool OnMessage(UINT message, WPARAM wp, LPARAM lp);
-    // The line under the heading.
+    // The line under the heading, on a page of that DPI.
     void Paint(LSurface& surface, int dpi) const;
 
     MerlaBtCheck& Box(HotKeyAction action) { return rows_[action].box; }

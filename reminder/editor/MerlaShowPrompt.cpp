@@ -114,7 +114,8 @@ bool MerlaListMPL::OnSize(UINT type, int width, int height) {
 void MerlaListMPL::OnDpiChanged(int old_dpi) {
     MerlaList::OnDpiChanged(old_dpi);
     // The chips' sizes were measured for the old display.
-    Reload();
+    if (!folder_.empty())
+        Reload();
 }
 
 void MerlaListMPL::OnMouseWheel(int keys, int delta, int x, int y) {
