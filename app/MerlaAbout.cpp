@@ -17,7 +17,7 @@ std::wstring MerlaAbout::AboutText() {
 
 bool MerlaAbout::OnCreate() {
     const bool ok = MerlaMessageBox::OnCreate();
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int left = rc.left + kTextLeft;
     const int top = caption_height_ + margin_ + kTextTop;
     const int width = rc.right - left - kTextRightGap;

@@ -395,8 +395,11 @@ MerlaItem* MerlaMain::NewNote(bool with_point, POINT point) {
     }
     LOwned<MerlaItem> note(new MerlaItem(L"", base_folder));
     note->SetGroup(group);
-    const int x = with_point ? point.x - kNewNoteOffset : WorkAreaRight() - kNewNoteRightInset;
-    const int y = with_point ? point.y + kNewNoteOffset : kNewNoteTop;
+    // A new window's place is a point of the screen: the distances are turned into its pixels.
+    const int dpi = SystemDpi();
+    const int offset = ScaleToDpi(kNewNoteOffset, dpi);
+    const int x = with_point ? point.x - offset : WorkAreaRight() - ScaleToDpi(kNewNoteRightInset, dpi);
+    const int y = with_point ? point.y + offset : ScaleToDpi(kNewNoteTop, dpi);
     if (!note->Create(0, L"", MerlaItem::kExStyle, kNewNoteStyle, x, y, kNewNoteSide, kNewNoteSide,
                       nullptr)) {
         if (have_temp)

@@ -89,14 +89,15 @@ int MerlaMTView::HeightFor(size_t count) {
 void MerlaMTView::SetNotes(const std::vector<MerlaMTNote>& notes) {
     entries_.clear();
     hover_ = -1;
-    const int step = kCellSide + kCellGap;
+    // Cells in the display's pixels.
+    const int step = Px(kCellSide + kCellGap), side = Px(kCellSide), gap = Px(kCellGap);
     for (size_t i = 0; i < notes.size(); ++i) {
         const int col = static_cast<int>(i % kColumns), row = static_cast<int>(i / kColumns);
-        const int x = kCellGap + col * step, y = kHintHeight + row * step;
-        entries_.push_back(MerlaMTEntry{notes[i].name, Thumbnail(handle_, notes[i].picture, kCellSide),
-                                        RECT{x, y, x + kCellSide, y + kCellSide}});
+        const int x = gap + col * step, y = Px(kHintHeight) + row * step;
+        entries_.push_back(MerlaMTEntry{notes[i].name, Thumbnail(handle_, notes[i].picture, side),
+                                        RECT{x, y, x + side, y + side}});
     }
-    const int bottom = entries_.empty() ? 0 : static_cast<int>(entries_.back().rect.bottom) + kCellGap;
+    const int bottom = entries_.empty() ? 0 : static_cast<int>(entries_.back().rect.bottom) + gap;
     vbar_.SetRange(0, bottom);
     ShowWindow(vbar_.GetHandle(), bottom > ClientRect().bottom ? SW_SHOWNA : SW_HIDE);
 }
@@ -114,11 +115,11 @@ LSurface MerlaMTView::RenderContent() {
     LSurface s = LWnd::RenderContent();
     if (!s)
         return s;
-    const int pos = vbar_.GetPos();
+    const int pos = vbar_.GetPos(), hint_height = Px(kHintHeight);
     for (size_t i = 0; i < entries_.size(); ++i) {
         RECT r = entries_[i].rect;
         OffsetRect(&r, 0, -pos);
-        if (r.bottom <= kHintHeight || r.top >= s.height())
+        if (r.bottom <= hint_height || r.top >= s.height())
             continue;
         if (entries_[i].picture)
             s.BlendFrom(entries_[i].picture, r.left, r.top);
@@ -126,9 +127,9 @@ LSurface MerlaMTView::RenderContent() {
             FrameRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, kThemeColor);
     }
     // The hint stays on top, over any cell scrolled under it.
-    s.FillRect(0, 0, s.width(), kHintHeight, 0xFFFFFFFF);
+    s.FillRect(0, 0, s.width(), hint_height, 0xFFFFFFFF);
     auto format = MakeStringFormat(kAlignCenter, kAlignCenter);
-    LSurface hint = DrawTextSurface(handle_, *format, kHint, kHintColor, s.width(), kHintHeight);
+    LSurface hint = DrawTextSurface(handle_, *format, kHint, kHintColor, s.width(), hint_height);
     BlendWithAlpha(s, hint, 0, 0, static_cast<int>(kHintColor >> 24));
     FrameRect(s, 0, 0, s.width(), s.height(), kThemeColor);
     return s;

@@ -20,7 +20,7 @@ bool MerlaUpdate::OnCreate() {
     const bool ok = MerlaCaption::OnCreate();
     // Over the desktop: centred in the work area of the monitor under the cursor.
     PlaceOverParent(2);
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int y = rc.bottom - kButtonHeight - kButtonsBottom;
     int x = rc.right - kButtonsRight;
     for (auto [button, id, width] :

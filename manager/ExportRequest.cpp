@@ -1,5 +1,6 @@
 #include "manager/ExportRequest.h"
 
+#include "base/DialogDpiScope.h"
 #include "toolkit/FileDialogs.h"
 #include "base/NoteRegistries.h"
 #include "manager/MerlaExportMsg.h"
@@ -81,6 +82,7 @@ bool HidesChar(const LGlyph& g, bool masked) {
 
 std::wstring AskSaveFile(HWND owner, const wchar_t* filter, const wchar_t* title, const wchar_t* extension) {
     std::wstring path;
+    const DialogDpiScope dpi;
     if (!AskSaveFileName(owner, filter, title, path))
         return {};
     return WithExtension(path, extension);
@@ -95,6 +97,7 @@ std::wstring AskFolder(HWND owner) {
     info.lpszTitle = kFolderTitle;
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     const LDialogScope over(owner);
+    const DialogDpiScope dpi;
     if (PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info)) {
         wchar_t path[kPathChars] = L"";
         if (SHGetPathFromIDListW(list, path))

@@ -42,7 +42,7 @@ std::wstring MerlaExportMsg::ProgressText(int step, int total) {
 
 bool MerlaExportMsg::OnCreate() {
     const bool ok = MerlaMessageBox::OnCreate();
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int left = rc.left + kTextLeft;
     const int top = caption_height_ + margin_ + kTextTop;
     const int width = std::max<int>(rc.right - left, 1);

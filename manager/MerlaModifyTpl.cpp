@@ -62,21 +62,24 @@ bool MerlaModifyTpl::OnCreate() {
 
 RECT MerlaModifyTpl::ContentRect() const {
     const RECT rc = ClientRect();
-    return RECT{margin_, margin_ + caption_height_, rc.right - margin_, rc.bottom - margin_};
+    const int margin = Px(margin_);
+    return RECT{margin, margin + Px(caption_height_), rc.right - margin, rc.bottom - margin};
 }
 
 void MerlaModifyTpl::PlacePictureButton() {
     if (!picture_bt_.GetHandle())
         return;
     const RECT rc = ClientRect();
-    MoveWindow(picture_bt_.GetHandle(), rc.right - margin_ - kCloseSide - kPictureButtonSide, margin_,
-               kPictureButtonSide, kPictureButtonSide, FALSE);
+    const int side = Px(kPictureButtonSide);
+    MoveWindow(picture_bt_.GetHandle(), rc.right - Px(margin_ + kCloseSide) - side, Px(margin_), side, side,
+               FALSE);
 }
 
 bool MerlaModifyTpl::OnSize(UINT type, int width, int height) {
     const bool result = MerlaCaption::OnSize(type, width, height);
     PlacePictureButton();
-    const RECT content = ContentRect();
+    // The record keeps 96-DPI units.
+    const RECT content = RectFromDpi(ContentRect(), Dpi());
     const int w = content.right - content.left, h = content.bottom - content.top;
     // The size the dialog opens with is the stored one: only a real change is written.
     if (opened_ && w > 0 && h > 0 && (w != tpl_width_ || h != tpl_height_)) {
@@ -91,8 +94,8 @@ bool MerlaModifyTpl::OnSize(UINT type, int width, int height) {
 
 RECT MerlaModifyTpl::GetMinSizeRect() {
     const RECT wr = WindowRect();
-    const int min_w = kMinContentWidth + 2 * margin_;
-    const int min_h = kMinContentHeight + caption_height_ + 2 * margin_;
+    const int min_w = Px(kMinContentWidth + 2 * margin_);
+    const int min_h = Px(kMinContentHeight + caption_height_ + 2 * margin_);
     return RECT{wr.right - min_w, wr.bottom - min_h, wr.left + min_w, wr.top + min_h};
 }
 
@@ -107,13 +110,13 @@ LSurface MerlaModifyTpl::RenderContent() {
     wchar_t size[32];
     swprintf(size, std::size(size), L"%d*%d", tpl_width_, tpl_height_);
     const TextSize measured = MeasureUiText(size, kAlignFar);
-    const int tw = static_cast<int>(std::ceil(measured.width)),
-              th = static_cast<int>(std::ceil(measured.height));
+    const int tw = Px(static_cast<int>(std::ceil(measured.width))),
+              th = Px(static_cast<int>(std::ceil(measured.height)));
     if (tw <= 0 || th <= 0)
         return s;
     auto format = MakeStringFormat(kAlignFar, kAlignFar);
     LSurface text = DrawTextSurface(handle_, *format, size, kDefaultTextColor, tw, th);
-    BlendWithAlpha(s, text, s.width() - margin_ - tw, s.height() - th,
+    BlendWithAlpha(s, text, s.width() - Px(margin_) - tw, s.height() - th,
                    static_cast<int>(kDefaultTextColor >> 24));
     return s;
 }

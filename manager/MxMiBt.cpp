@@ -26,18 +26,20 @@ LSurface MxMiBt::RenderContent() {
     const int W = s.width(), H = s.height();
     const bool hot = (mouse_flags_ & (kMouseHover | kMouseLeftDown)) != 0;
     const std::wstring& picture = hot && !hover_picture_.empty() ? hover_picture_ : picture_;
+    const double scale = Dpi() / static_cast<double>(kBaseDpi);
     if (text_.empty()) {
         // Picture-only buttons are drawn by their two pictures alone.
-        DrawPictureFile(ResPicture(picture), s, 0, 0, W, H);
+        DrawPictureFile(ResPicture(picture, scale), s, 0, 0, W, H);
         return s;
     }
     if (page_pressed_)
         s.Fill(fill_);
     else if (hot)
         s.Fill(kHoverFill);
-    DrawPictureFile(ResPicture(page_pressed_ && !hover_picture_.empty() ? hover_picture_ : picture), s,
-                    (W - kPictureSide) / 2, kPictureTop, kPictureSide, kPictureSide);
-    const int ty = kPictureTop + kPictureSide + kTextGap;
+    const int side = Px(kPictureSide);
+    DrawPictureFile(ResPicture(page_pressed_ && !hover_picture_.empty() ? hover_picture_ : picture, scale), s,
+                    (W - side) / 2, Px(kPictureTop), side, side);
+    const int ty = Px(kPictureTop + kPictureSide + kTextGap);
     if (H - ty > 0) {
         const uint32_t color = page_pressed_ ? kPressedTextColor : kTextColor;
         auto format = MakeStringFormat(kAlignCenter, kAlignNear);

@@ -34,6 +34,11 @@ int MxMiGroupList::GetItemCount() {
     return rows_ ? static_cast<int>(rows_->Rows().size()) : 0;
 }
 
+void MxMiGroupList::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    RowsChanged();
+}
+
 void MxMiGroupList::SetRows(GroupList* rows) {
     rows_ = rows;
     RowsChanged();
@@ -42,7 +47,7 @@ void MxMiGroupList::SetRows(GroupList* rows) {
 void MxMiGroupList::RowsChanged() {
     if (hover_ >= GetItemCount())
         hover_ = -1;
-    vbar_.SetRange(0, GetItemCount() * kRowHeight);
+    vbar_.SetRange(0, GetItemCount() * Px(kRowHeight));
     last_vpos_ = vbar_.GetPos();
     if (handle_)
         Refresh();
@@ -52,7 +57,7 @@ int MxMiGroupList::RowAt(int x, int y) const {
     const RECT rc = ClientRect();
     if (!rows_ || x < 0 || x >= rc.right || y < 0 || y >= rc.bottom)
         return -1;
-    const int row = (y + vbar_.GetPos()) / kRowHeight;
+    const int row = (y + vbar_.GetPos()) / Px(kRowHeight);
     return row < static_cast<int>(rows_->Rows().size()) ? row : -1;
 }
 
@@ -112,24 +117,25 @@ LSurface MxMiGroupList::RenderContent() {
     const int count = GetItemCount();
     const int selected = rows_ ? rows_->Selected() : -1;
     auto format = MakeStringFormat(kAlignNear, kAlignCenter);
-    for (int i = std::max(0, pos / kRowHeight); i < count; ++i) {
-        const int top = i * kRowHeight - pos;
+    const int row_height = Px(kRowHeight), line = Px(1), text_left = Px(kTextLeft);
+    for (int i = std::max(0, pos / row_height); i < count; ++i) {
+        const int top = i * row_height - pos;
         if (top >= rc.bottom)
             break;
         uint32_t text_color = kTextColor;
         if (i == selected) {
-            s.FillRect(0, top, W, kRowHeight, kSelectedFill);
-            s.FillRect(0, top, W, 1, kSelectedLines);
-            s.FillRect(0, top + kRowHeight - 1, W, 1, kSelectedLines);
+            s.FillRect(0, top, W, row_height, kSelectedFill);
+            s.FillRect(0, top, W, line, kSelectedLines);
+            s.FillRect(0, top + row_height - line, W, line, kSelectedLines);
             text_color = kSelectedText;
         } else if (i == hover_) {
-            s.FillRect(0, top, W, kRowHeight, kHoverFill);
+            s.FillRect(0, top, W, row_height, kHoverFill);
             text_color = kHoverText;
         }
         const std::wstring& text = rows_->Rows()[static_cast<size_t>(i)];
-        LSurface t = DrawTextSurface(handle_, *format, text, text_color, W - kTextLeft, kRowHeight);
-        BlendWithAlpha(s, t, kTextLeft, top, static_cast<int>(text_color >> 24));
+        LSurface t = DrawTextSurface(handle_, *format, text, text_color, W - text_left, row_height);
+        BlendWithAlpha(s, t, text_left, top, static_cast<int>(text_color >> 24));
     }
-    s.FillRect(W - 1, 0, 1, rc.bottom, kEdgeLine);
+    s.FillRect(W - line, 0, line, rc.bottom, kEdgeLine);
     return s;
 }

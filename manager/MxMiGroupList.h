@@ -18,6 +18,7 @@ public:
     void OnMouseLeave() override;
     void OnContextMenu(HWND window, int x, int y) override;
     LSurface RenderContent() override;
+    void OnDpiChanged(int old_dpi) override;
     bool OnCreate() override;
     int GetItemCount() override;
 

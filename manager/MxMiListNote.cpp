@@ -24,12 +24,15 @@ void MxMiListNote::SetFilter(const std::wstring& text) {
 
 LSurface MxMiListNote::GetCardSurface(Card& card) {
     const std::wstring& name = card.note.name;
-    LSurface picture = NotePicture(card.note.folder + name + L"\\", name, card.width, card.height);
+    // Drawn for the display, the card's size in its pixels.
+    LSurface picture = NotePicture(card.note.folder + name + L"\\", name, Px(card.width), Px(card.height));
     if (!picture || !card.Hidden())
         return picture;
-    const std::wstring mark = ResPicture(kHiddenMark);
+    const std::wstring mark = ResPicture(kHiddenMark, Dpi() / static_cast<double>(kBaseDpi));
     int w = 0, h = 0;
-    if (PictureFileSize(mark, w, h)) {
+    if (PictureFileSize(ResPicture(kHiddenMark), w, h)) {
+        w = Px(w);
+        h = Px(h);
         // At its own size in the middle, smaller only on a card too small for it.
         const double fit = std::min(
             {1.0, static_cast<double>(picture.width()) / w, static_cast<double>(picture.height()) / h});

@@ -24,8 +24,10 @@ LSurface MxMiListTpl::GetCardSurface(Card& card) {
     const NoteRecord record(folder + card.note.name + L".xml", kTemplateRoot);
     if (!record.ReadText(NoteKey::kBkImage, bkimage) || !IsPlainFileName(bkimage))
         return {};
-    LSurface picture = CreateSurface(handle_, card.width, card.height, 0);
-    if (!picture || !DrawPictureFile(folder + bkimage, picture, 0, 0, card.width, card.height))
+    // Drawn for the display, the card's size in its pixels.
+    const int width = Px(card.width), height = Px(card.height);
+    LSurface picture = CreateSurface(handle_, width, height, 0);
+    if (!picture || !DrawPictureFile(folder + bkimage, picture, 0, 0, width, height))
         return {};
     return picture;
 }

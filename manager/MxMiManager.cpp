@@ -32,6 +32,10 @@ std::wstring MxMiManager::SettingsPath() {
 }
 
 bool MxMiManager::ReadPlacement(RECT& rect) {
+    return ReadPlacement(rect, SystemDpi());
+}
+
+bool MxMiManager::ReadPlacement(RECT& rect, int dpi) {
     CXmlDoc doc;
     if (!doc.Load(NormalSetDir() + kPlacementFile) || !doc.FindNext(kPlacementRoot) || !doc.Into())
         return false;
@@ -44,14 +48,15 @@ bool MxMiManager::ReadPlacement(RECT& rect) {
     rect = RECT{v[0], v[1], v[2], v[3]};
     if (rect.left >= rect.right || rect.top >= rect.bottom)
         return false;
-    const RECT screen = VirtualScreenRect();
+    // The screen in the units the rectangle is kept in.
+    const RECT screen = RectFromDpi(VirtualScreenRect(), dpi);
     RECT common{};
     return IntersectRect(&common, &rect, &screen) != FALSE;
 }
 
 int MxMiManager::LoadRect() {
     RECT rc{};
-    if (ReadPlacement(rc)) {
+    if (ReadPlacement(rc, Dpi())) {
         // The settings keep 96-DPI units.
         rc = RectToDpi(rc, Dpi());
         MoveWindow(handle_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);

@@ -47,8 +47,10 @@ public:
     MxMiSysSet& SettingsPage() { return settings_; }
     MxMiBt& PageButton(int button_id);
 
-    // The remembered rectangle when it is whole and on some monitor.
+    // The remembered rectangle, in 96-DPI units, when it is whole and on some monitor of a display of
+    // that DPI (the system's when not given).
     static bool ReadPlacement(RECT& rect);
+    static bool ReadPlacement(RECT& rect, int dpi);
 
 protected:
     void PlaceCaptionButtons() override;

@@ -72,6 +72,7 @@ void BlendFrame(LSurface& s, const RECT& outer, int thickness, uint32_t argb) {
     BlendFill(s, outer.right - thickness, outer.top + thickness, thickness, h - 2 * thickness, argb);
 }
 
+// At 96 DPI; a display of another scale takes it times its scale, as it does the font.
 int BandTitleHeight() {
     static int height = 0;
     if (height > 0)
@@ -117,7 +118,7 @@ int MxMiNList::GetItemCount() {
 }
 
 void MxMiNList::OnMouseWheel(int keys, int delta, int x, int y) {
-    ScrollByWheelLines(keys, delta, x, y, kGap);
+    ScrollByWheelLines(keys, delta, x, y, Px(kGap));
 }
 
 LSurface MxMiNList::GetCardSurface(Card&) {
@@ -215,6 +216,13 @@ void MxMiNList::RefreshCard(size_t index) {
     Resize(card);
 }
 
+void MxMiNList::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    for (Card& card : cards_)
+        Resize(card);
+    Arrange();
+}
+
 bool MxMiNList::OnSize(UINT type, int width, int height) {
     const bool result = MerlaList::OnSize(type, width, height);
     // The cards flow again in the new width; the parent repaints.
@@ -235,27 +243,28 @@ void MxMiNList::Arrange() {
     for (const Card& card : cards_)
         shapes.push_back(
             CardShape{card.width, card.height, CardSectionTitle(mode_, card.note.created, card.note.group)});
-    const RECT rc = ClientRect();
+    // Laid out in 96-DPI units, placed in the display's pixels: the scroll bars and the mouse count those.
+    const RECT rc = ClientRectUnits();
     const CardLayout layout = LayOutCards(mode_, shapes, rc.right);
     for (size_t i = 0; i < cards_.size(); ++i) {
         Card& card = cards_[i];
-        card.rect =
-            RECT{layout.left[i], layout.top[i], layout.left[i] + card.width, layout.top[i] + card.height};
+        const int left = Px(layout.left[i]), top = Px(layout.top[i]);
+        card.rect = RECT{left, top, left + Px(card.width), top + Px(card.height)};
     }
     bands_.clear();
     for (const CardBand& band : layout.bands) {
         Band b;
         b.title = band.title;
         b.key = group_ + kKeySeparator + mode_text_ + kKeySeparator + band.title;
-        b.rect = RECT{band.left, band.top, band.right, band.bottom};
+        b.rect = RECT{Px(band.left), Px(band.top), Px(band.right), Px(band.bottom)};
         b.cards = band.cards;
         marks_.emplace(b.key, false);
         bands_.push_back(std::move(b));
     }
     if (hover_band_ >= static_cast<int>(bands_.size()))
         hover_band_ = -1;
-    content_width_ = layout.content_width;
-    content_height_ = layout.content_height;
+    content_width_ = Px(layout.content_width);
+    content_height_ = Px(layout.content_height);
     vbar_.SetRange(0, content_height_);
     hbar_.SetRange(0, content_width_);
     if (hbar_.GetHandle())
@@ -438,22 +447,23 @@ void MxMiNList::OnClick(WPARAM keys, int x, int y) {
 
 void MxMiNList::DrawBand(LSurface& s, size_t index, int dx, int dy) {
     const Band& band = bands_[index];
-    const int side = BandTitleHeight();
+    const int side = Px(BandTitleHeight());
     const int box_left = band.rect.left + dx;
-    const int box_top = band.rect.top + dy + (kBandHeight - side) / 2;
+    const int box_top = band.rect.top + dy + (Px(kBandHeight) - side) / 2;
     if (IsBandMarked(index))
-        DrawPictureFile(ResPicture(kMarkPicture), s, box_left, box_top, side, side);
-    BlendFrame(s, RECT{box_left, box_top, box_left + side, box_top + side}, 1, BandFrameColor(index));
-    const int title_left = box_left + side + kBandTitleGap;
+        DrawPictureFile(ResPicture(kMarkPicture, Dpi() / static_cast<double>(kBaseDpi)), s, box_left, box_top,
+                        side, side);
+    BlendFrame(s, RECT{box_left, box_top, box_left + side, box_top + side}, Px(1), BandFrameColor(index));
+    const int title_left = box_left + side + Px(kBandTitleGap);
     const int title_width = band.rect.right + dx - title_left;
     if (title_width > 0) {
-        auto font = CreateUiFont(kBandTitleSize);
+        auto font = CreateUiFont(Px(kBandTitleSize));
         auto format = MakeStringFormat(kAlignNear, kAlignCenter);
         LSurface text =
             DrawTextSurface(handle_, *font, *format, band.title, kBandTitleColor, title_width, side);
         BlendWithAlpha(s, text, title_left, box_top, static_cast<int>(kBandTitleColor >> 24));
     }
-    BlendFill(s, box_left, box_top + side + kBandLineGap, band.rect.right - band.rect.left, 1,
+    BlendFill(s, box_left, box_top + side + Px(kBandLineGap), band.rect.right - band.rect.left, Px(1),
               kBandLineColor);
 }
 
@@ -464,14 +474,14 @@ void MxMiNList::DrawCard(LSurface& s, Card& card, int dx, int dy) {
     }
     const int x = card.rect.left + dx, y = card.rect.top + dy;
     if (card.picture)
-        s.BlendFrom(card.picture, x, y, 0, 0, std::min(card.picture.width(), card.width),
-                    std::min(card.picture.height(), card.height));
+        s.BlendFrom(card.picture, x, y, 0, 0, std::min(card.picture.width(), Px(card.width)),
+                    std::min(card.picture.height(), Px(card.height)));
     const size_t index = static_cast<size_t>(&card - cards_.data());
     const FrameLook look = CardFrame(index);
     RECT outer = card.rect;
-    InflateRect(&outer, kFrameInset, kFrameInset);
+    InflateRect(&outer, Px(kFrameInset), Px(kFrameInset));
     OffsetRect(&outer, dx, dy);
-    BlendFrame(s, outer, std::max(1, static_cast<int>(std::lround(look.pen))), look.color);
+    BlendFrame(s, outer, std::max(1, static_cast<int>(std::lround(Px(look.pen)))), look.color);
 }
 
 LSurface MxMiNList::RenderContent() {
@@ -487,7 +497,7 @@ LSurface MxMiNList::RenderContent() {
     // Only the cards in view get their pictures made: a long list shows its first screen at once.
     for (Card& card : cards_) {
         RECT outer = card.rect;
-        InflateRect(&outer, kFrameInset + 1, kFrameInset + 1);
+        InflateRect(&outer, Px(kFrameInset + 1), Px(kFrameInset + 1));
         if (Intersects(outer, view))
             DrawCard(s, card, -hpos, -vpos);
     }

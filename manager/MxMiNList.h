@@ -26,15 +26,15 @@ public:
         NoteSummary note;
         bool Hidden() const { return note.state == kNoteStateHidden; }
         bool search_hit = false;
-        int width = 1, height = 1; // scaled
-        RECT rect{};               // list coordinates, after layout
+        int width = 1, height = 1; // scaled, in 96-DPI units
+        RECT rect{};               // list coordinates in the display's pixels, after layout
         LSurface picture;
         bool picture_made = false;
     };
     struct Band {
         std::wstring key;
         std::wstring title;
-        RECT rect{}; // list coordinates
+        RECT rect{}; // list coordinates in the display's pixels
         std::vector<size_t> cards;
     };
     struct FrameLook {
@@ -49,6 +49,7 @@ public:
     void OnMouseLeave() override;
     bool OnSize(UINT type, int width, int height) override;
     LSurface RenderContent() override;
+    void OnDpiChanged(int old_dpi) override;
     bool OnCreate() override;
     int GetItemCount() override;
     // By the system's lines per notch, a line being the gap between two rows of cards.

@@ -75,8 +75,8 @@ void MxMiNote::OnOpened() {
 
 bool MxMiNote::OnSize(UINT type, int width, int height) {
     if (view_tab_.GetHandle()) {
-        const int view_x = kGroupListWidth + kColumnTabWidth;
-        MoveWindow(view_tab_.GetHandle(), view_x, 0, std::max(1, width - view_x), kTabHeight, FALSE);
+        const int view_x = Px(kGroupListWidth + kColumnTabWidth);
+        MoveWindow(view_tab_.GetHandle(), view_x, 0, std::max(1, width - view_x), Px(kTabHeight), FALSE);
     }
     return MxMiPage::OnSize(type, width, height);
 }

@@ -65,7 +65,7 @@ void MxMiPage::RunPageCommand(int) {}
 bool MxMiPage::OnCreate() {
     const bool ok = LWnd::OnCreate();
     LWndBatch batch(*this);
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int W = rc.right, H = rc.bottom;
     group_list_.SetRows(&rows_);
     group_list_.Create(kGroupListId, L"分组显示列表", 0, WS_CHILD | WS_VISIBLE, 0, 0, kGroupListWidth,
@@ -260,8 +260,8 @@ void MxMiPage::LayoutToolButtons() {
             window.Show(SW_HIDE);
             return;
         }
-        const int x = p.from_right ? W - p.x : p.x;
-        MoveWindow(window.GetHandle(), x, H - kToolTop, p.width, kToolHeight, FALSE);
+        const int x = p.from_right ? W - Px(p.x) : Px(p.x);
+        MoveWindow(window.GetHandle(), x, H - Px(kToolTop), Px(p.width), Px(kToolHeight), FALSE);
         window.Show(SW_SHOWNA);
     };
     for (size_t i = 0; i < tools_.size() && i < table_.tool_count; ++i)
@@ -280,13 +280,14 @@ MerlaBt* MxMiPage::ToolButton(int command) {
 bool MxMiPage::OnSize(UINT type, int width, int height) {
     LWndBatch batch(*this);
     if (group_list_.GetHandle()) {
-        MoveWindow(group_list_.GetHandle(), 0, 0, kGroupListWidth, std::max(1, height - kToolRowHeight),
-                   FALSE);
+        const int list_width = Px(kGroupListWidth), tab_height = Px(kTabHeight),
+                  tool_row = Px(kToolRowHeight);
+        MoveWindow(group_list_.GetHandle(), 0, 0, list_width, std::max(1, height - tool_row), FALSE);
         if (table_.column_tab_width == 0)
-            MoveWindow(column_tab_.GetHandle(), kGroupListWidth, 0, std::max(1, width - kGroupListWidth),
-                       kTabHeight, FALSE);
-        MoveWindow(PageCards().GetHandle(), kGroupListWidth, kTabHeight, std::max(1, width - kGroupListWidth),
-                   std::max(1, height - kToolRowHeight - kTabHeight), FALSE);
+            MoveWindow(column_tab_.GetHandle(), list_width, 0, std::max(1, width - list_width), tab_height,
+                       FALSE);
+        MoveWindow(PageCards().GetHandle(), list_width, tab_height, std::max(1, width - list_width),
+                   std::max(1, height - tool_row - tab_height), FALSE);
         LayoutToolButtons();
     }
     return LWnd::OnSize(type, width, height);
@@ -296,9 +297,9 @@ LSurface MxMiPage::RenderContent() {
     LSurface s = LWnd::RenderContent();
     if (!s)
         return s;
-    const int W = s.width(), H = s.height();
-    s.FillRect(0, H - kToolRowHeight, W, kToolRowHeight, kToolBand);
-    s.FillRect(0, H - kToolRowHeight, W, 1, kToolLine);
+    const int W = s.width(), H = s.height(), row = Px(kToolRowHeight);
+    s.FillRect(0, H - row, W, row, kToolBand);
+    s.FillRect(0, H - row, W, Px(1), kToolLine);
     return s;
 }
 

@@ -25,11 +25,12 @@ MxMiTab::MxMiTab() {
 }
 
 void MxMiTab::UpdateItemRects() {
+    // Measured in 96-DPI units, kept in the display's pixels for drawing and the mouse.
     rects_.clear();
     int x = kFirstItemLeft;
     for (const std::wstring& text : items_) {
         const int w = static_cast<int>(std::ceil(MeasureUiText(text, kAlignNear).width)) + kItemPadding;
-        rects_.push_back(RECT{x, 0, x + w, kItemHeight});
+        rects_.push_back(RECT{Px(x), 0, Px(x + w), Px(kItemHeight)});
         x += w;
     }
 }
@@ -46,6 +47,11 @@ int MxMiTab::ItemAt(int x, int y) const {
         if (PtInRect(&rects_[i], pt))
             return static_cast<int>(i);
     return -1;
+}
+
+void MxMiTab::OnDpiChanged(int old_dpi) {
+    LWnd::OnDpiChanged(old_dpi);
+    UpdateItemRects();
 }
 
 void MxMiTab::AddItem(const std::wstring& text) {
@@ -131,7 +137,7 @@ LSurface MxMiTab::RenderContent() {
     LSurface s = CreateSurface(handle_, rc.right, rc.bottom, kBackground);
     if (!s)
         return s;
-    s.FillRect(0, rc.bottom - 1, rc.right, 1, kBottomLine);
+    s.FillRect(0, rc.bottom - Px(1), rc.right, Px(1), kBottomLine);
     auto format = MakeStringFormat(kAlignCenter, kAlignCenter);
     for (size_t i = 0; i < items_.size(); ++i) {
         const RECT& r = rects_[i];
@@ -143,10 +149,11 @@ LSurface MxMiTab::RenderContent() {
         if (index == selected_) {
             // An underline in the selection colour, blended like the text.
             LSurface line =
-                CreateSurface(handle_, r.right - r.left - kUnderlineLeftInset - kUnderlineRightInset,
-                              kUnderlineHeight, color | 0xFF000000);
-            BlendWithAlpha(s, line, r.left + kUnderlineLeftInset,
-                           r.bottom - kUnderlineBottomGap - kUnderlineHeight, static_cast<int>(color >> 24));
+                CreateSurface(handle_, r.right - r.left - Px(kUnderlineLeftInset + kUnderlineRightInset),
+                              Px(kUnderlineHeight), color | 0xFF000000);
+            BlendWithAlpha(s, line, r.left + Px(kUnderlineLeftInset),
+                           r.bottom - Px(kUnderlineBottomGap + kUnderlineHeight),
+                           static_cast<int>(color >> 24));
         }
     }
     return s;
@@ -175,7 +182,7 @@ bool MxMiTabNote::OnCreate() {
 bool MxMiTabNote::OnSize(UINT type, int width, int height) {
     const bool result = MxMiTab::OnSize(type, width, height);
     if (search_.GetHandle())
-        MoveWindow(search_.GetHandle(), ClientRect().right - kSearchRightInset, kSearchTop, kSearchWidth,
-                   kSearchHeight, FALSE);
+        MoveWindow(search_.GetHandle(), ClientRect().right - Px(kSearchRightInset), Px(kSearchTop),
+                   Px(kSearchWidth), Px(kSearchHeight), FALSE);
     return result;
 }

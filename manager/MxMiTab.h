@@ -21,6 +21,7 @@ public:
     void OnClick(WPARAM keys, int x, int y) override;
     void OnMouseLeave() override;
     LSurface RenderContent() override;
+    void OnDpiChanged(int old_dpi) override;
 
     void AddItem(const std::wstring& text);
     // Removes the item of that text; the selection stays on the text it was on when that remains.

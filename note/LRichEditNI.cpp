@@ -1,5 +1,6 @@
 #include "note/LRichEditNI.h"
 
+#include "base/DialogDpiScope.h"
 #include "toolkit/FileDialogs.h"
 #include "base/AppPaths.h"
 #include "base/SysConfig.h"
@@ -586,7 +587,13 @@ void LRichEditNI::RunCommand(int command) {
         break;
     case kInsertPicture: {
         std::wstring path;
-        if (AskOpenFileName(GetParent(handle_), kPictureFilter, kPictureTitle, path, OFN_NOCHANGEDIR))
+        bool chosen = false;
+        {
+            const DialogDpiScope dpi;
+            chosen =
+                AskOpenFileName(GetParent(handle_), kPictureFilter, kPictureTitle, path, OFN_NOCHANGEDIR);
+        }
+        if (chosen)
             InsertPictureFile(path);
         break;
     }
@@ -815,7 +822,6 @@ void LRichEditNI::ApplyBarColor(uint32_t argb, int mode) {
 bool LRichEditNI::ChooseFontDialog() {
     const FontEntry current = DescribeFont(font_);
     LOGFONTW lf{};
-    lf.lfHeight = -current.size;
     lf.lfWeight = (current.style & Gdiplus::FontStyleBold) ? kBoldWeight : FW_NORMAL;
     lf.lfItalic = (current.style & Gdiplus::FontStyleItalic) ? TRUE : FALSE;
     lf.lfUnderline = (current.style & Gdiplus::FontStyleUnderline) ? TRUE : FALSE;
@@ -830,8 +836,12 @@ bool LRichEditNI::ChooseFontDialog() {
     cf.rgbColors = ToColorRef(color_);
     {
         const LDialogScope over(cf.hwndOwner);
+        const DialogDpiScope dpi;
+        // The dialog's heights are pixels of its DPI; the box keeps 96-DPI units.
+        lf.lfHeight = -ScaleToDpi(current.size, dpi.Dpi());
         if (!ChooseFontW(&cf) || IsDeletePending())
             return false;
+        lf.lfHeight = ScaleFromDpi(static_cast<int>(std::abs(lf.lfHeight)), dpi.Dpi());
     }
     int style = Gdiplus::FontStyleRegular;
     if (lf.lfWeight >= kBoldWeight)
@@ -865,6 +875,7 @@ bool LRichEditNI::ChooseColorDialog(bool highlight) {
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
     {
         const LDialogScope over(cc.hwndOwner);
+        const DialogDpiScope dpi;
         if (!ChooseColorW(&cc) || IsDeletePending())
             return false;
     }

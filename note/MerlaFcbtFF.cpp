@@ -42,20 +42,26 @@ LSurface MerlaFcbtFF::RenderContent() {
     LSurface s = CreateSurface(handle_, rc.right, rc.bottom, kFrameColor);
     if (!s)
         return s;
-    s.FillRect(0, 0, rc.right, 1, kEdgeColor);
-    s.FillRect(0, rc.bottom - 1, rc.right, 1, kEdgeColor);
-    s.FillRect(0, 0, 1, rc.bottom, kEdgeColor);
-    s.FillRect(rc.right - 1, 0, 1, rc.bottom, kEdgeColor);
+    const int edge = Px(1);
+    s.FillRect(0, 0, rc.right, edge, kEdgeColor);
+    s.FillRect(0, rc.bottom - edge, rc.right, edge, kEdgeColor);
+    s.FillRect(0, 0, edge, rc.bottom, kEdgeColor);
+    s.FillRect(rc.right - edge, 0, edge, rc.bottom, kEdgeColor);
     return s;
 }
 
 POINT MerlaFcbtFF::PlaceFor(const RECT& box, const RECT& screen) {
-    const int x =
-        std::clamp<int>(box.left, screen.left, std::max<int>(screen.left, screen.right - kWidth)) - kBorder;
+    return PlaceFor(box, screen, kBaseDpi);
+}
+
+POINT MerlaFcbtFF::PlaceFor(const RECT& box, const RECT& screen, int dpi) {
+    const int width = ScaleToDpi(kWidth, dpi), height = ScaleToDpi(kHeight, dpi);
+    const int x = std::clamp<int>(box.left, screen.left, std::max<int>(screen.left, screen.right - width)) -
+                  ScaleToDpi(kBorder, dpi);
     int y = box.bottom;
-    if (y + kHeight > screen.bottom) {
+    if (y + height > screen.bottom) {
         // A box as tall as the screen leaves no room either side: the window then stays on it.
-        y = std::max<int>(box.top - kHeight, screen.top);
+        y = std::max<int>(box.top - height, screen.top);
     }
     return POINT{x, y};
 }
@@ -67,7 +73,7 @@ void MerlaFcbtFF::PlaceAt(const LRichEditNI& box, bool raise) {
     mi.cbSize = sizeof(mi);
     if (GetMonitorInfoW(MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST), &mi))
         area = mi.rcWork;
-    const POINT at = PlaceFor(rc, area);
+    const POINT at = PlaceFor(rc, area, Dpi());
     const RECT now = WindowRect();
     if (!raise && now.left == at.x && now.top == at.y)
         return; // most keystrokes leave the box as it was

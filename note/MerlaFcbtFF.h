@@ -36,6 +36,8 @@ public:
     bool OwnsPopup(const LWnd* window) const;
     // Where ShowAt puts the window for a box's screen rectangle in a work area.
     static POINT PlaceFor(const RECT& box, const RECT& screen);
+    // The same for a window on a display of that DPI (box and screen in its pixels).
+    static POINT PlaceFor(const RECT& box, const RECT& screen, int dpi);
 
     bool OnCreate() override;
     LSurface RenderContent() override;

@@ -1,5 +1,6 @@
 #include "note/MerlaItemEdit.h"
 
+#include "base/DialogDpiScope.h"
 #include "base/DirUtils.h"
 #include "base/SysConfig.h"
 #include "store/NoteRecord.h"
@@ -315,7 +316,6 @@ bool MerlaItemEdit::ChooseFontDialog() {
     LOGFONTW lf{};
     const float size =
         FontUnit() == Gdiplus::UnitPoint ? FontEmSize() * kScreenDpi / kPointsPerInch : FontEmSize();
-    lf.lfHeight = -static_cast<LONG>(std::lround(size));
     lf.lfWeight = (FontStyle() & Gdiplus::FontStyleBold) ? kBoldWeight : FW_NORMAL;
     lf.lfItalic = (FontStyle() & Gdiplus::FontStyleItalic) ? TRUE : FALSE;
     lf.lfUnderline = (FontStyle() & Gdiplus::FontStyleUnderline) ? TRUE : FALSE;
@@ -330,8 +330,12 @@ bool MerlaItemEdit::ChooseFontDialog() {
     cf.rgbColors = ToColorRef(Color());
     {
         const LDialogScope over(cf.hwndOwner);
+        const DialogDpiScope dpi;
+        // The dialog's heights are pixels of its DPI; the note keeps 96-DPI units.
+        lf.lfHeight = -static_cast<LONG>(std::lround(ScaleToDpi(size, dpi.Dpi())));
         if (!ChooseFontW(&cf) || IsDeletePending())
             return false;
+        lf.lfHeight = ScaleFromDpi(static_cast<int>(std::abs(lf.lfHeight)), dpi.Dpi());
     }
     int style = Gdiplus::FontStyleRegular;
     if (lf.lfWeight >= kBoldWeight)
@@ -362,6 +366,7 @@ bool MerlaItemEdit::ChooseColorDialog() {
     cc.Flags = kColorDialogFlags;
     {
         const LDialogScope over(cc.hwndOwner);
+        const DialogDpiScope dpi;
         if (!ChooseColorW(&cc) || IsDeletePending())
             return false;
     }

@@ -106,12 +106,13 @@ LSurface MerlaItemImage::RenderContent() {
     if (picture_ && alpha_ > 0)
         DrawFaded(*picture_, s, alpha_);
     if (Focused() == this && IsWindowEnabled(handle_)) {
-        const int w = rc.right - 2 * kFrameInset, h = rc.bottom - 2 * kFrameInset;
-        FrameRect(s, kFrameInset, kFrameInset, w, h, kFrameColor);
+        const int inset = Px(kFrameInset), side = Px(kHandleSide);
+        const int w = rc.right - 2 * inset, h = rc.bottom - 2 * inset;
+        FrameRect(s, inset, inset, w, h, kFrameColor);
         // The resize handles at the corners.
-        for (int x : {0, static_cast<int>(rc.right) - kHandleSide})
-            for (int y : {0, static_cast<int>(rc.bottom) - kHandleSide})
-                s.FillRect(x, y, kHandleSide, kHandleSide, kFrameColor);
+        for (int x : {0, static_cast<int>(rc.right) - side})
+            for (int y : {0, static_cast<int>(rc.bottom) - side})
+                s.FillRect(x, y, side, side, kFrameColor);
     }
     return s;
 }

@@ -1,5 +1,6 @@
 #include "note/PictureChoice.h"
 
+#include "base/DialogDpiScope.h"
 #include "base/xml/FileBytes.h"
 
 #include "toolkit/FileDialogs.h"
@@ -14,6 +15,7 @@ constexpr wchar_t kNotSaved[] = L"图片无法保存，图片没有更换。";
 } // namespace
 
 bool AskPictureFile(HWND owner, std::wstring& path) {
+    const DialogDpiScope dpi;
     return AskOpenFileName(owner, kPictureFilter, kPictureDialogTitle, path);
 }
 

@@ -63,8 +63,9 @@ void HotKeySection::Create(HWND page) {
     Apply();
 }
 
-void HotKeySection::Paint(LSurface& surface) const {
-    surface.FillRect(kLineX1, kLineY, kLineX2 - kLineX1, 1, kLineColor);
+void HotKeySection::Paint(LSurface& surface, int dpi) const {
+    surface.FillRect(ScaleToDpi(kLineX1, dpi), ScaleToDpi(kLineY, dpi), ScaleToDpi(kLineX2 - kLineX1, dpi),
+                     ScaleToDpi(1, dpi), kLineColor);
 }
 
 bool HotKeySection::OnButton(int command) {

@@ -19,8 +19,8 @@ public:
     bool OnButton(int command);
     // The page's window messages; false for a message that is not this section's.
     bool OnMessage(UINT message, WPARAM wp, LPARAM lp);
-    // The line under the heading.
-    void Paint(LSurface& surface) const;
+    // The line under the heading, on a page of that DPI.
+    void Paint(LSurface& surface, int dpi) const;
 
     MerlaBtCheck& Box(HotKeyAction action) { return rows_[action].box; }
     MerlaHotKeyEdit& Field(HotKeyAction action) { return rows_[action].field; }

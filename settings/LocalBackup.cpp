@@ -1,5 +1,6 @@
 #include "settings/LocalBackup.h"
 
+#include "base/DialogDpiScope.h"
 #include "base/fs/FileSystem.h"
 
 #include "base/AppPaths.h"
@@ -351,6 +352,7 @@ std::wstring KeepPreRestoreCopy() {
 
 bool BackupToLocalFile(HWND owner) {
     std::wstring chosen;
+    const DialogDpiScope dpi;
     if (!AskSaveFileName(owner, kZipFilter, kSaveTitle, chosen))
         return false;
     return BackupToLocalPath(owner, chosen);
@@ -380,6 +382,7 @@ bool BackupToLocalPath(HWND owner, const std::wstring& chosen) {
 
 RestoreResult RestoreFromLocalFile(HWND owner) {
     std::wstring archive;
+    const DialogDpiScope dpi;
     if (!AskOpenFileName(owner, kZipFilter, kOpenTitle, archive))
         return RestoreResult::kCancelled;
     return RestoreFromArchive(owner, archive);

@@ -226,8 +226,8 @@ LSurface MxMiSysSet::RenderContent() {
     if (!s)
         return s;
     for (const Line& l : kHeadingLines)
-        s.FillRect(l.x1, l.y, l.x2 - l.x1, kLineWidth, kLineColor);
-    hot_keys_.Paint(s);
+        s.FillRect(Px(l.x1), Px(l.y), Px(l.x2 - l.x1), Px(kLineWidth), kLineColor);
+    hot_keys_.Paint(s, Dpi());
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "reminder/editor/MerlaAddPrompt.h"
 
+#include "base/DialogDpiScope.h"
 #include "base/fs/FileSystem.h"
 #include "base/xml/FileBytes.h"
 
@@ -44,6 +45,7 @@ constexpr wchar_t kMusicFilter[] = L"wav,mp3 文件(*.wav;*.mp3)\0*.wav;*.mp3\0"
 constexpr wchar_t kGifFilter[] = L"gif 文件(*.gif)\0*.gif\0";
 
 bool AskWithDialog(HWND owner, const wchar_t* filter, const wchar_t* title, std::wstring& path) {
+    const DialogDpiScope dpi;
     return AskOpenFileName(owner, filter, title, path);
 }
 
@@ -239,8 +241,8 @@ void MerlaAddPrompt::OpenDropDown(int value) {
     RECT r = b.WindowRect();
     const int width = r.right - r.left;
     // Rows take the list's width when added: the list gets the button's width first.
-    SetWindowPos(list_.GetHandle(), nullptr, 0, 0, width, MerlaListBoxAP::kHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int height = Px(MerlaListBoxAP::kHeight);
+    SetWindowPos(list_.GetHandle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     list_.RemoveAll();
     list_.VerticalBar().SetScrollPos(0); // every opening starts from the top, then shows the value
     const int current = static_cast<int>(std::wcstol(b.GetButtonText().c_str(), nullptr, 10));
@@ -252,7 +254,7 @@ void MerlaAddPrompt::OpenDropDown(int value) {
             selected = static_cast<int>(i);
     }
     list_.SetSelectedIndex(selected);
-    list_.OpenAt(r.left, r.bottom + 1, width, MerlaListBoxAP::kHeight);
+    list_.OpenAt(r.left, r.bottom + Px(1), width, height);
     list_.EnsureItemVisible(selected);
     list_.Refresh();
 }

@@ -1,7 +1,7 @@
 #include "reminder/editor/MerlaMenuSetPromptSub.h"
 
 namespace {
-constexpr int kButtonGap = 7;
+constexpr int kButtonGap = 7, kButtonSpace = 10; // under the panel; between the two buttons
 constexpr int kExtraWidth = 14, kExtraHeight = 45;
 } // namespace
 
@@ -37,22 +37,23 @@ bool MerlaMenuSetPromptSub::OnCreate() {
 }
 
 void MerlaMenuSetPromptSub::Refit() {
+    // The menu's numbers are 96-DPI units; the windows are moved in the display's pixels.
     const RECT wr = WindowRect();
-    SetWindowPos(handle_, nullptr, 0, 0, GetMenuWidth(), GetMenuHeight(),
+    SetWindowPos(handle_, nullptr, 0, 0, Px(GetMenuWidth()), Px(GetMenuHeight()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     show_.ReloadGroups();
     const RECT panel = show_.WindowRect();
     const int panel_height = panel.bottom - panel.top;
     const int s = shadow_width_;
-    const int panel_right = s + kPanelInset + kPanelWidth;
-    const int buttons_top = s + kPanelInset + panel_height + kButtonGap;
-    MoveWindow(clear_.GetHandle(), panel_right - kButtonWidth, buttons_top, kButtonWidth, kButtonHeight,
+    const int panel_right = Px(s + kPanelInset + kPanelWidth);
+    const int buttons_top = Px(s + kPanelInset) + panel_height + Px(kButtonGap);
+    const int width = Px(kButtonWidth), height = Px(kButtonHeight);
+    MoveWindow(clear_.GetHandle(), panel_right - width, buttons_top, width, height, FALSE);
+    MoveWindow(set_.GetHandle(), panel_right - 2 * width - Px(kButtonSpace), buttons_top, width, height,
                FALSE);
-    MoveWindow(set_.GetHandle(), panel_right - 2 * kButtonWidth - 10, buttons_top, kButtonWidth,
-               kButtonHeight, FALSE);
     // The frame picture follows the size (OnSize rebuilds the shadow).
-    SetWindowPos(handle_, nullptr, wr.left, wr.top, GetMenuWidth(), panel_height + 2 * s + kExtraHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, wr.left, wr.top, Px(GetMenuWidth()),
+                 panel_height + Px(2 * s + kExtraHeight), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT MerlaMenuSetPromptSub::WindowProc(UINT message, WPARAM wp, LPARAM lp) {

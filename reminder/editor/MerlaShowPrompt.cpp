@@ -8,6 +8,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,10 +34,34 @@ bool IsRemovable(ChipKind kind) {
     return kind != ChipKind::kUsed;
 }
 
-PromptChip MakeChip(ChipKind kind, const std::wstring& text, const std::wstring& value) {
+// The chip's text in 96-DPI units. Glyphs made for another display are not exactly their 96-DPI
+// size times the scale: there the text is measured as drawn and rounded up, so that it fits.
+TextSize ChipTextSize(std::wstring_view text, int dpi) {
+    if (dpi == kBaseDpi)
+        return MeasureUiText(text, kAlignNear);
+    TextSize size;
+    auto font = CreateUiFont(ScaleToDpi(kUiFontSize, dpi));
+    auto format = MakeStringFormat(kAlignNear, kAlignNear);
+    if (HDC dc = GetDC(nullptr)) {
+        {
+            Gdiplus::Graphics g(dc);
+            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+            Gdiplus::RectF bounds;
+            if (g.MeasureString(text.data(), static_cast<INT>(text.size()), font.get(), Gdiplus::PointF(0, 0),
+                                format.get(), &bounds) == Gdiplus::Ok) {
+                const float to_units = static_cast<float>(kBaseDpi) / static_cast<float>(dpi);
+                size.width = std::ceil(std::ceil(bounds.Width) * to_units);
+                size.height = std::ceil(std::ceil(bounds.Height) * to_units);
+            }
+        }
+        ReleaseDC(nullptr, dc);
+    }
+    return size;
+}
+
+PromptChip MakeChip(ChipKind kind, const std::wstring& text, const std::wstring& value, int dpi) {
     PromptChip chip{kind, text, value, {}};
-    const TextSize size =
-        MeasureUiText(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text), kAlignNear);
+    const TextSize size = ChipTextSize(text.empty() ? std::wstring_view(L" ") : std::wstring_view(text), dpi);
     const int h = std::max(static_cast<int>(size.height + 0.5f), MerlaListMPL::kChipMinHeight);
     int w = static_cast<int>(size.width + 0.5f) + (IsRemovable(kind) ? h : 2 * kChipPadding);
     if (HasPicture(kind))
@@ -86,8 +111,15 @@ bool MerlaListMPL::OnSize(UINT type, int width, int height) {
     return result;
 }
 
+void MerlaListMPL::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    // The chips' sizes were measured for the old display.
+    if (!folder_.empty())
+        Reload();
+}
+
 void MerlaListMPL::OnMouseWheel(int keys, int delta, int x, int y) {
-    ScrollByWheelLines(keys, delta, x, y, kLineStep);
+    ScrollByWheelLines(keys, delta, x, y, Px(kLineStep));
 }
 
 void MerlaListMPL::Reload() {
@@ -106,26 +138,26 @@ void MerlaListMPL::Reload() {
         card.has_minute = !g.lists[static_cast<int>(PromptList::kMinute)].empty();
         for (int i = 0; i < kPromptListCount; ++i)
             for (const PromptLabel& label : g.lists[i])
-                card.chips.push_back(MakeChip(static_cast<ChipKind>(i), label.text, label.value));
+                card.chips.push_back(MakeChip(static_cast<ChipKind>(i), label.text, label.value, Dpi()));
         // A count below 1 is a once-only group used up (the scheduler writes 0 when it fires);
         // 2 or more repeats like no count at all.
         if (g.has_count && g.count <= 1)
-            card.chips.push_back(MakeChip(ChipKind::kOnce, kOnceText, std::to_wstring(g.count)));
+            card.chips.push_back(MakeChip(ChipKind::kOnce, kOnceText, std::to_wstring(g.count), Dpi()));
         card.used_up = g.has_count && g.count < 1;
         if (card.used_up)
-            card.chips.push_back(MakeChip(ChipKind::kUsed, kUsedText, {}));
+            card.chips.push_back(MakeChip(ChipKind::kUsed, kUsedText, {}, Dpi()));
         if (g.has_calendar)
-            card.chips.push_back(MakeChip(ChipKind::kCalendar, g.calendar.text, g.calendar.value));
+            card.chips.push_back(MakeChip(ChipKind::kCalendar, g.calendar.text, g.calendar.value, Dpi()));
         cards_.push_back(std::move(card));
     }
     PromptActions actions;
     file.ReadActions(actions);
     for (const PromptLabel& style : actions.styles)
-        root_chips_.push_back(MakeChip(ChipKind::kStyle, style.text, style.value));
+        root_chips_.push_back(MakeChip(ChipKind::kStyle, style.text, style.value, Dpi()));
     for (const PromptFileItem& f : actions.exec_files)
-        root_chips_.push_back(MakeChip(ChipKind::kExecFile, f.name, f.path));
+        root_chips_.push_back(MakeChip(ChipKind::kExecFile, f.name, f.path, Dpi()));
     if (actions.has_music)
-        root_chips_.push_back(MakeChip(ChipKind::kMusic, actions.music.name, actions.music.path));
+        root_chips_.push_back(MakeChip(ChipKind::kMusic, actions.music.name, actions.music.path, Dpi()));
     const bool still_there = std::any_of(cards_.begin(), cards_.end(),
                                          [&](const PromptCard& c) { return c.identity == selected_; });
     if (!still_there)
@@ -134,7 +166,7 @@ void MerlaListMPL::Reload() {
 }
 
 void MerlaListMPL::Layout() {
-    const RECT rc = ClientRect();
+    const RECT rc = ClientRectUnits();
     const int right = std::max(static_cast<int>(rc.right) - kStripWidth, kChipLeft + 1);
     int y = 0;
     content_height_ = 0;
@@ -174,26 +206,29 @@ void MerlaListMPL::Layout() {
         }
         content_height_ = std::max(content_height_, Place(root_chips_[i], kChipLeft, x, line_y, right));
     }
-    vbar_.SetRange(0, content_height_);
-    if (vbar_.GetTrackLength() < content_height_ && !vbar_.IsShown())
+    const int height = Px(content_height_);
+    vbar_.SetRange(0, height);
+    if (vbar_.GetTrackLength() < height && !vbar_.IsShown())
         vbar_.Show(SW_SHOW);
-    else if (vbar_.GetTrackLength() >= content_height_ && vbar_.IsShown())
+    else if (vbar_.GetTrackLength() >= height && vbar_.IsShown())
         vbar_.Show(SW_HIDE);
 }
 
 RECT MerlaListMPL::ToClient(const RECT& content) const {
     const int pos = vbar_.GetPos();
-    return RECT{content.left, content.top - pos, content.right, content.bottom - pos};
+    return RECT{Px(static_cast<int>(content.left)), Px(static_cast<int>(content.top)) - pos,
+                Px(static_cast<int>(content.right)), Px(static_cast<int>(content.bottom)) - pos};
 }
 
 RECT MerlaListMPL::CardAddButton(const PromptCard& card) const {
     const RECT r = ToClient(card.rect);
-    return RECT{r.right, r.top, r.right + kCardButtonSide, r.top + kCardButtonSide};
+    const int side = Px(kCardButtonSide);
+    return RECT{r.right, r.top, r.right + side, r.top + side};
 }
 
 RECT MerlaListMPL::CardDeleteButton(const PromptCard& card) const {
     const RECT add = CardAddButton(card);
-    return RECT{add.left, add.bottom, add.right, add.bottom + kCardButtonSide};
+    return RECT{add.left, add.bottom, add.right, add.bottom + Px(kCardButtonSide)};
 }
 
 RECT MerlaListMPL::ChipDeleteBox(const PromptChip& chip) const {
@@ -209,7 +244,7 @@ void MerlaListMPL::HitAt(int x, int y, int& card, const PromptChip*& chip) const
     for (size_t i = 0; i < cards_.size(); ++i) {
         RECT r = ToClient(cards_[i].rect);
         const RECT del = CardDeleteButton(cards_[i]);
-        r.right += kCardButtonSide;
+        r.right += Px(kCardButtonSide);
         r.bottom = std::max(r.bottom, del.bottom);
         if (PtInRect(&r, pt)) {
             card = static_cast<int>(i);
@@ -356,6 +391,7 @@ LSurface MerlaListMPL::RenderContent() {
         return s;
     auto format = MakeStringFormat(kAlignCenter, kAlignCenter);
     format->SetFormatFlags(format->GetFormatFlags() | Gdiplus::StringFormatFlagsNoWrap);
+    const double scale = Dpi() / static_cast<double>(kBaseDpi);
     auto draw_chip = [&](const PromptChip& chip, uint32_t color, uint32_t text_color) {
         const RECT r = ToClient(chip.rect);
         const int w = r.right - r.left, h = r.bottom - r.top;
@@ -364,14 +400,15 @@ LSurface MerlaListMPL::RenderContent() {
         const int fill_alpha = std::min(static_cast<int>(color >> 24) / 5, kMaxChipFillAlpha);
         FillFramedRect(s, r.left, r.top, w, h, color, fill_alpha);
         // The text keeps clear of the delete square at the right end.
-        int text_left = r.left + kChipPadding;
+        const int padding = Px(kChipPadding), inset = Px(kPictureInset);
+        int text_left = r.left + padding;
         if (HasPicture(chip.kind)) {
-            DrawPictureFile(ResPicture(chip.kind == ChipKind::kExecFile ? kExecPicture : kMusicPicture), s,
-                            r.left + kPictureInset, r.top + kPictureInset, h - 2 * kPictureInset,
-                            h - 2 * kPictureInset);
+            DrawPictureFile(
+                ResPicture(chip.kind == ChipKind::kExecFile ? kExecPicture : kMusicPicture, scale), s,
+                r.left + inset, r.top + inset, h - 2 * inset, h - 2 * inset);
             text_left = r.left + h;
         }
-        const int text_right = IsRemovable(chip.kind) ? r.right - h + kChipPadding : r.right - kChipPadding;
+        const int text_right = IsRemovable(chip.kind) ? r.right - h + padding : r.right - padding;
         const int text_width = text_right - text_left;
         if (text_width > 0) {
             LSurface t = DrawTextSurface(handle_, *format, chip.text, text_color, text_width, h);
@@ -379,8 +416,9 @@ LSurface MerlaListMPL::RenderContent() {
         }
         if (&chip == hover_chip_ && IsRemovable(chip.kind)) {
             const RECT box = ChipDeleteBox(chip);
-            DrawPictureFile(ResPicture(kDeletePicture), s, box.left + kDeleteInset, box.top + kDeleteInset,
-                            box.right - box.left - 2 * kDeleteInset, box.bottom - box.top - 2 * kDeleteInset);
+            const int inset = Px(kDeleteInset);
+            DrawPictureFile(ResPicture(kDeletePicture, scale), s, box.left + inset, box.top + inset,
+                            box.right - box.left - 2 * inset, box.bottom - box.top - 2 * inset);
         }
     };
     for (size_t i = 0; i < cards_.size(); ++i) {
@@ -398,9 +436,9 @@ LSurface MerlaListMPL::RenderContent() {
             for (const RECT& b : {CardAddButton(card), CardDeleteButton(card)}) {
                 FrameRect(s, b.left, b.top, b.right - b.left, b.bottom - b.top, kThemeColor);
                 const bool add = b.top == CardAddButton(card).top;
-                DrawPictureFile(ResPicture(add ? kAddPicture : kDeletePicture), s, b.left + kCardButtonInset,
-                                b.top + kCardButtonInset, kCardButtonSide - 2 * kCardButtonInset,
-                                kCardButtonSide - 2 * kCardButtonInset);
+                const int inset = Px(kCardButtonInset), side = Px(kCardButtonSide - 2 * kCardButtonInset);
+                DrawPictureFile(ResPicture(add ? kAddPicture : kDeletePicture, scale), s, b.left + inset,
+                                b.top + inset, side, side);
             }
         }
     }
@@ -442,13 +480,15 @@ void MerlaShowPrompt::LayoutPanel() {
     GetClientRect(parent, &prc);
     GetWindowRect(handle_, &mine);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&mine), 2);
-    const int room = std::max(0, static_cast<int>(prc.bottom - mine.top) - kBottomRoom);
-    const int width = mine.right - mine.left;
-    int list_height = std::min(list_.ContentHeight(), gif_shown_ ? std::max(0, room - kGifRoom) : room);
+    // In the display's pixels.
+    const int room = std::max(0, static_cast<int>(prc.bottom - mine.top) - Px(kBottomRoom));
+    const int width = mine.right - mine.left, gif_room = Px(kGifRoom);
+    int list_height = std::min(Px(list_.ContentHeight()), gif_shown_ ? std::max(0, room - gif_room) : room);
     list_height = std::max(list_height, 1);
     MoveWindow(list_.GetHandle(), 0, 0, width, list_height, FALSE);
-    MoveWindow(gif_.GetHandle(), 0, list_height + kGifRoom - kGifHeight, kGifWidth, kGifHeight, FALSE);
-    const int height = std::min(list_height + (gif_shown_ ? kGifRoom : 0), room);
+    MoveWindow(gif_.GetHandle(), 0, list_height + gif_room - Px(kGifHeight), Px(kGifWidth), Px(kGifHeight),
+               FALSE);
+    const int height = std::min(list_height + (gif_shown_ ? gif_room : 0), room);
     SetWindowPos(handle_, nullptr, 0, 0, width, std::max(height, 1),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

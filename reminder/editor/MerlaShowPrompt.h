@@ -67,6 +67,7 @@ public:
     void OnMouseLeave() override;
     void OnClick(WPARAM keys, int x, int y) override;
     bool OnSize(UINT type, int width, int height) override;
+    void OnDpiChanged(int old_dpi) override;
     // By the system's lines per notch, a line being one line of labels.
     void OnMouseWheel(int keys, int delta, int x, int y) override;
 
@@ -85,6 +86,7 @@ public:
     const std::vector<PromptChip>& RootChips() const { return root_chips_; }
     const std::wstring& SelectedIdentity() const { return selected_; }
     void SelectGroup(const std::wstring& identity) { selected_ = identity; }
+    // Cards and chips are laid out in 96-DPI units; the client rectangles are the display's pixels.
     int ContentHeight() const { return content_height_; }
     // Client rectangles of a card's two buttons and of a chip's delete square.
     RECT CardAddButton(const PromptCard& card) const;

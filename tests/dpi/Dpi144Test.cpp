@@ -2,16 +2,23 @@
 // the display, and a window moved to a display of another DPI takes the size the system suggests.
 // Runs in a Wine prefix whose display has 144 DPI.
 #include "tests/note/NoteTestSupport.h"
+#include "tests/toolkit/PickerTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
+#include "base/AppPaths.h"
+#include "base/DirUtils.h"
+#include "base/xml/CXmlDoc.h"
+#include "base/xml/FileBytes.h"
 #include "manager/MxMiManager.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaItemImage.h"
 #include "note/MerlaMenuNote.h"
+#include "reminder/editor/MerlaPrompt.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/LEdit.h"
-#include "toolkit/MerlaList.h"
 #include "toolkit/LWndSlider.h"
+#include "toolkit/MerlaDraw.h"
+#include "toolkit/MerlaList.h"
 #include "toolkit/MerlaMessageBox.h"
 
 #include <gdiplus.h>
@@ -82,6 +89,24 @@ RECT RectIn(const LWnd& parent, const LWnd& child) {
     RECT rc = child.WindowRect();
     MapWindowPoints(nullptr, parent.GetHandle(), reinterpret_cast<POINT*>(&rc), 2);
     return rc;
+}
+
+// The manager's remembered rectangle, as the settings file keeps it.
+bool StorePlacement(int left, int top, int right, int bottom) {
+    CXmlDoc doc;
+    const std::wstring xml = L"<MxMiCaption><left>" + std::to_wstring(left) + L"</left><top>" +
+                             std::to_wstring(top) + L"</top><right>" + std::to_wstring(right) +
+                             L"</right><bottom>" + std::to_wstring(bottom) + L"</bottom></MxMiCaption>";
+    return doc.SetDoc(xml) && doc.Save(NormalSetDir() + L"MxMiCaption.xml");
+}
+
+std::unique_ptr<MxMiManager> OpenManager() {
+    auto manager = std::make_unique<MxMiManager>();
+    if (!manager->Create(MxMiManager::kId, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 0, 0,
+                         MxMiManager::kWidth, MxMiManager::kHeight, nullptr))
+        return nullptr;
+    PumpMessages();
+    return manager;
 }
 
 } // namespace
@@ -288,4 +313,116 @@ TEST(Dpi144, AListsRowsAreOneAndAHalfTimesAsTallAndAClickTakesTheRowUnderIt) {
     SendMessageW(list.GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, Point(40, 100));
     SendMessageW(list.GetHandle(), WM_LBUTTONUP, 0, Point(40, 100));
     EXPECT_EQ(3, list.GetSelectedIndex()); // rows 87 to 116
+}
+
+TEST(Dpi144, TheManagersPlacementIsKeptAndCheckedInUnits) {
+    DeleteTree(DataDir());
+    // The screen is 1920 x 1080 pixels: 1280 x 720 in 96-DPI units.
+    ASSERT_TRUE(StorePlacement(1400, 100, 1700, 500));
+    RECT stored{};
+    EXPECT_FALSE(MxMiManager::ReadPlacement(stored));
+    ASSERT_TRUE(StorePlacement(100, 60, 700, 460));
+    ASSERT_TRUE(MxMiManager::ReadPlacement(stored));
+    auto manager = OpenManager();
+    ASSERT_NE(nullptr, manager);
+    ASSERT_EQ(kDisplayDpi, manager->Dpi());
+    const RECT r = manager->WindowRect();
+    EXPECT_EQ(150, r.left);
+    EXPECT_EQ(90, r.top);
+    EXPECT_EQ(900, Width(r));
+    EXPECT_EQ(600, Height(r));
+}
+
+TEST(Dpi144, TheManagersCardsAndGroupRowsAreOneAndAHalfTimesAsLargeAndTheirMiddleTakesTheClick) {
+    DeleteTree(DataDir());
+    PrepareNote(L"dpi_card", kNote);
+    auto manager = OpenManager();
+    ASSERT_NE(nullptr, manager);
+    MxMiNote& page = manager->NotesPage();
+    // Rows of 36 at 96 DPI are 54 here: the middle of the second row is at 81.
+    ClickAt(page.GroupListCtl(), 40, 81);
+    PumpMessages();
+    EXPECT_EQ(1, page.Groups().Selected());
+    ClickAt(page.GroupListCtl(), 40, 27);
+    PumpMessages();
+    ASSERT_EQ(0, page.Groups().Selected());
+    const auto& cards = page.Cards().Cards();
+    size_t index = cards.size();
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (cards[i].note.name == L"dpi_card")
+            index = i;
+    ASSERT_LT(index, cards.size());
+    const RECT card = page.Cards().CardClientRect(index);
+    EXPECT_EQ(270, Width(card)); // the note is 180 x 180
+    EXPECT_EQ(270, Height(card));
+    ClickAt(page.Cards(), (card.left + card.right) / 2, (card.top + card.bottom) / 2);
+    PumpMessages();
+    EXPECT_EQ(1u, page.Cards().SelectedNames().count(L"dpi_card"));
+    manager.reset();
+    PumpMessages();
+}
+
+TEST(Dpi144, APageButtonDrawsThePicturesOneAndAHalfRendering) {
+    DeleteTree(DataDir());
+    auto manager = OpenManager();
+    ASSERT_NE(nullptr, manager);
+    MxMiBt& button = manager->PageButton(MxMiManager::kTemplatesButtonId);
+    const std::wstring larger = ResDir() + L"templatenormal@1.5x.png";
+    ASSERT_TRUE(FileExists(larger));
+    // The 32 x 32 picture 12 from the top at 96 DPI: 48 x 48 at 18 here, from the larger file.
+    const LSurface drawn = button.RenderContent();
+    ASSERT_TRUE(drawn);
+    const int left = (drawn.width() - 48) / 2, top = 18;
+    auto differing = [&](const std::wstring& file) {
+        LSurface expected = button.LWnd::RenderContent();
+        if (!expected || !DrawPictureFile(file, expected, left, top, 48, 48))
+            return -1;
+        int count = 0;
+        for (int y = top; y < top + 48; ++y)
+            for (int x = left; x < left + 48; ++x)
+                count += expected.Pixel(x, y) != drawn.Pixel(x, y) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(0, differing(larger));
+    EXPECT_GT(differing(ResDir() + L"templatenormal.png"), 0);
+    manager.reset();
+    PumpMessages();
+}
+
+TEST(Dpi144, TheReminderEditorAndItsLabelsAndDropDownAreOneAndAHalfTimesAsLarge) {
+    const std::wstring folder = NoteFolder(L"dpi_reminder");
+    auto dialog = std::make_unique<MerlaPrompt>(folder);
+    ASSERT_TRUE(dialog->Create(MerlaPrompt::kId, L"", WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 0, 0,
+                               dialog->WindowWidth(), dialog->WindowHeight(), nullptr));
+    PumpMessages();
+    ASSERT_EQ(kDisplayDpi, dialog->Dpi());
+    const RECT r = dialog->WindowRect();
+    EXPECT_EQ(dialog->WindowWidth() * 3 / 2, Width(r));
+    EXPECT_EQ(dialog->WindowHeight() * 3 / 2, Height(r));
+    // A label: its chip at least 22 high at 96 DPI, 33 here.
+    ClickAt(dialog->Palette().LabelButton(MerlaAddPrompt::kWed), 3, 11);
+    PumpMessages();
+    MerlaListMPL& list = dialog->ShownPanel().List();
+    ASSERT_EQ(1u, list.Cards().size());
+    ASSERT_FALSE(list.Cards()[0].chips.empty());
+    const RECT chip = list.ToClient(list.Cards()[0].chips[0].rect);
+    EXPECT_GE(Height(chip), 33);
+    // Its "x" square taken in the middle removes it.
+    const RECT box = list.ChipDeleteBox(list.Cards()[0].chips[0]);
+    ClickAt(list, (box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    PumpMessages();
+    ASSERT_EQ(1u, list.Cards().size());
+    EXPECT_TRUE(list.Cards()[0].chips.empty());
+    // The hour's list drops down 164 high at 96 DPI: 246 here.
+    MerlaBtLB& hour = dialog->Palette().ValueButton(MerlaAddPrompt::kHour);
+    SendMessageW(dialog->Palette().GetHandle(), MerlaBtLB::kArrowClicked, hour.GetId(), 0);
+    PumpMessages();
+    MerlaListBoxAP& drop = dialog->Palette().DropDown();
+    ASSERT_TRUE(drop.IsOpen());
+    EXPECT_EQ(246, Height(drop.WindowRect()));
+    EXPECT_EQ(Width(hour.WindowRect()), Width(drop.WindowRect()));
+    drop.ClosePopup();
+    DestroyWindow(dialog->GetHandle());
+    dialog.reset();
+    PumpMessages();
 }
