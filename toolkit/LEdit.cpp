@@ -510,7 +510,7 @@ LSurface LEdit::RenderContent() {
                    count - 1);
     const int from = lines_[static_cast<size_t>(first)].start;
     const int to = lines_[static_cast<size_t>(last)].start + lines_[static_cast<size_t>(last)].length;
-    const Gdiplus::RectF layout(static_cast<float>(kLeftMargin - scroll_x_),
+    const Gdiplus::RectF layout(static_cast<float>(Px(kLeftMargin) - scroll_x_),
                                 Px(kTopMargin) + static_cast<float>(first) * line_pitch_ -
                                     static_cast<float>(scroll_y_),
                                 static_cast<float>(content_width_), static_cast<float>(content_height_));

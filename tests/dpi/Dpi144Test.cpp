@@ -109,6 +109,15 @@ std::unique_ptr<MxMiManager> OpenManager() {
     return manager;
 }
 
+// The first column of the surface holding a pixel at least half covered.
+int InkLeft(const LSurface& s) {
+    for (int x = 0; x < s.width(); ++x)
+        for (int y = 0; y < s.height(); ++y)
+            if ((s.Pixel(x, y) >> 24) >= 0x80)
+                return x;
+    return -1;
+}
+
 } // namespace
 
 TEST(Dpi144, AStoredNoteOpensOneAndAHalfTimesAsLargeAndItsRecordKeepsItsSize) {
@@ -236,8 +245,11 @@ TEST(Dpi144, ABoxKeepsItsMarginsBarsAndCaretInUnitsWhenResized) {
     box.SetSelection(0, 0);
     box.SetFocusWnd();
     PumpMessages();
-    // The text starts 7 units in: 10.5 pixels, rounded.
+    // The text starts 7 units in: 10.5 pixels, rounded; its ink where the caret stands.
     EXPECT_EQ(11, box.CaretRect(0).left);
+    const int ink = InkLeft(box.RenderContent());
+    EXPECT_GE(ink, 11);
+    EXPECT_LE(ink, 13);
     ASSERT_NE(nullptr, box.CaretWindow());
     const RECT caret = box.CaretWindow()->ScreenRect();
     EXPECT_EQ(3, caret.right - caret.left); // 2 units
