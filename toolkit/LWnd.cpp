@@ -330,6 +330,9 @@ LRESULT LWnd::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         OnSize(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));
         break;
     case WM_ACTIVATE:
+        active_ = LOWORD(wp) != WA_INACTIVE;
+        if (!active_)
+            presented_.Reset();
         if (LOWORD(wp) == WA_INACTIVE)
             OnKillFocus(FromHandle(reinterpret_cast<HWND>(lp)));
         break;
@@ -988,6 +991,8 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
         if (dirty_only && !screen_stale_ && !resized && !inside)
             return; // nothing of the window changed
         const bool whole = !dirty_only || screen_stale_ || resized || SameRect(dirty, client);
+        if (whole)
+            active_ = GetActiveWindow() == handle_; // seldom asked; a window made active says so late
         // The back buffer is pushed as it is unless the presented picture adds to it; then a copy.
         HDC source_dc = nullptr;
         if (!DecoratesPresent() && back_buffer_ && back_buffer_.width() == client.right &&
@@ -1011,8 +1016,10 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
         BLENDFUNCTION blend = kSourceOver;
         UPDATELAYEREDWINDOWINFO info{};
         info.cbSize = sizeof(info);
-        info.pptDst = &pos;
-        info.psize = &size;
+        // A band of a window in place: neither moved nor sized, which spares the system re-placing it
+        // and its children.
+        info.pptDst = whole ? &pos : nullptr;
+        info.psize = whole ? &size : nullptr;
         info.hdcSrc = source_dc;
         info.pptSrc = &origin;
         info.pblend = &blend;
@@ -1021,7 +1028,7 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
         info.prcDirty = whole ? nullptr : &dirty;
         screen_stale_ = UpdateLayeredWindowIndirect(handle_, &info) == FALSE;
         pushed_size_ = size;
-        if (GetActiveWindow() != handle_)
+        if (!active_)
             presented_.Reset(); // an inactive window's picture changes seldom: not worth its memory
         return;
     }

@@ -218,6 +218,7 @@ protected:
     // presented next (nothing pushed yet, a push skipped, a new back buffer, a cleared window).
     bool screen_stale_ = true;
     SIZE pushed_size_{0, 0}; // of the window when its picture was last pushed
+    bool active_ = false;    // as the last WM_ACTIVATE said; asking the system costs a round trip
 
 private:
     friend class LDialogScope;

@@ -608,7 +608,6 @@ TEST_F(RichItemTest, TypingOverTheGripKeepsWhatTheNoteShowsItsPictureAndTheGrip)
     SetWindowPos(box->GetHandle(), nullptr, 0, 0, 80, 32, SWP_NOMOVE | SWP_NOZORDER);
     box->Refresh();
     Type(*box, L"typed");
-    PumpMessages();
     // Each key pushed only its band; the picture on the screen is still the whole one.
     const LSurface& shown = note->PresentedPicture();
     ASSERT_TRUE(shown);
