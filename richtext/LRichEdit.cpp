@@ -548,9 +548,12 @@ LGlyph* LRichEdit::MakeCharGlyph(wchar_t ch, wchar_t low) {
 void LRichEdit::FitPasswordBox(LGlyph* g) const {
     if (!password_ || !g->IsChar() || g->IsParagraphEnd())
         return;
+    // Measured for the box's display first: a row taking it later would measure the character again.
+    g->SetDpi(Dpi());
     const Gdiplus::RectF b = g->Box(), i = g->InkBox();
-    g->SetBox(b.X, b.Y, kPasswordBoxWidth, kPasswordBoxHeight);
-    g->SetInkBox(i.X, i.Y, kPasswordBoxWidth, kPasswordBoxHeight);
+    const auto w = static_cast<float>(Px(kPasswordBoxWidth)), h = static_cast<float>(Px(kPasswordBoxHeight));
+    g->SetBox(b.X, b.Y, w, h);
+    g->SetInkBox(i.X, i.Y, w, h);
 }
 
 std::vector<LGlyph*> LRichEdit::MakeTextGlyphs(std::wstring_view text) {

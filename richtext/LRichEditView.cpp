@@ -410,6 +410,10 @@ void LRichEdit::OnDpiChanged(int old_dpi) {
     LWndMoveResize::OnDpiChanged(old_dpi);
     ClosePictureFrame();
     doc_.SetDpi(Dpi());
+    for (int r = 0; password_ && r < doc_.RowCount(); ++r) {
+        for (LGlyph* g : doc_.Row(r)->Children())
+            FitPasswordBox(g); // measured again in the new font, the box is the password box again
+    }
     const RECT rc = ClientRect();
     visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
     visible_height_ = rc.bottom - TopMarginPx() - BottomMarginPx();
