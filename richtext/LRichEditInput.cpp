@@ -3,6 +3,7 @@
 #include "richtext/LRichEdit.h"
 
 #include "base/WordBreak.h"
+#include "richtext/FontRegistry.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LRichEditOp.h"
 #include "toolkit/InputContext.h"
@@ -243,7 +244,7 @@ void LRichEdit::PlaceInputMethod() {
     if (const LGlyphEditRow* r = doc_.Row(caret_row_); r && r->Count() > 0)
         c.top += r->LineGapPx(); // the caret line stands by the glyph, not in the gap above it
     OffsetRect(&c, -scroll_x_, -scroll_y_);
-    if (EqualRect(&c, &ime_caret_) && font_ == ime_font_)
+    if (EqualRect(&c, &ime_caret_) && FontRegistry::Instance().AtDpi(font_, Dpi()) == ime_font_)
         return; // every keystroke comes here: the input method is told only what changed
     InputContext imc(handle_);
     if (!imc.get())
@@ -260,11 +261,13 @@ void LRichEdit::PlaceInputMethod() {
     candidate.rcArea = RECT{c.left, c.top, c.left + 1, c.bottom};
     ImmSetCandidateWindow(imc.get(), &candidate);
     HDC dc = doc_.Surface().dc();
-    if (font_ && dc && font_ != ime_font_) {
+    // The composition is drawn as the text is: in the font made for the display.
+    const Gdiplus::Font* shown = FontRegistry::Instance().AtDpi(font_, Dpi());
+    if (shown && dc && shown != ime_font_) {
         LOGFONTW lf{};
         Gdiplus::Graphics g(dc);
-        if (font_->GetLogFontW(&g, &lf) == Gdiplus::Ok && ImmSetCompositionFontW(imc.get(), &lf))
-            ime_font_ = font_;
+        if (shown->GetLogFontW(&g, &lf) == Gdiplus::Ok && ImmSetCompositionFontW(imc.get(), &lf))
+            ime_font_ = shown;
     }
 }
 

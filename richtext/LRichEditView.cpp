@@ -534,8 +534,8 @@ void LRichEdit::RefreshChanged() {
     const double t = PerfNowMs();
     RECT band{0, 0, rc.right, 0};
     if (changed_bottom_ > changed_top_) {
-        band.top = std::max<int>(changed_top_ - scroll_y_ - kBandSlack, 0);
-        band.bottom = std::min<int>(changed_bottom_ - scroll_y_ + kBandSlack, rc.bottom);
+        band.top = std::max<int>(changed_top_ - scroll_y_ - Px(kBandSlack), 0);
+        band.bottom = std::min<int>(changed_bottom_ - scroll_y_ + Px(kBandSlack), rc.bottom);
     }
     changed_top_ = changed_bottom_ = 0;
     if (caret_) {
