@@ -448,8 +448,8 @@ void LRichEditNI::UpdateScrollBars() {
     }
     if (!vbar_.GetHandle() || !hbar_.GetHandle())
         return;
-    vbar_.SetRange(0, content_height_ + top_margin_ + bottom_margin_);
-    hbar_.SetRange(0, content_width_ + left_padding_ + TextIndent() + right_padding_);
+    vbar_.SetRange(0, content_height_ + TopMarginPx() + BottomMarginPx());
+    hbar_.SetRange(0, content_width_ + LeftPaddingPx() + doc_.TextIndentPx() + RightPaddingPx());
     vbar_.SetScrollPos(scroll_y_);
     hbar_.SetScrollPos(scroll_x_);
     if (v != vbar_.IsShown())
@@ -461,11 +461,11 @@ void LRichEditNI::UpdateScrollBars() {
 void LRichEditNI::FitToContent() {
     if (fitting_ || !handle_)
         return;
-    // In 96-DPI units, as the record keeps it; the text itself is laid out in them too.
+    // In 96-DPI units, as the record keeps it; the text is laid out in the display's pixels.
     RECT limit{};
     GetClientRect(GetParent(handle_), &limit);
     const RECT wr = RectOnNote();
-    const int wanted = content_height_ + top_margin_ + bottom_margin_;
+    const int wanted = Units(content_height_) + top_margin_ + bottom_margin_;
     const int room = std::max<int>(Units(static_cast<int>(limit.bottom)) - wr.top, kNewBoxHeight);
     const int height = std::clamp(wanted, static_cast<int>(kNewBoxHeight), room);
     if (height == wr.bottom - wr.top)
@@ -674,7 +674,7 @@ void LRichEditNI::RecomputeIndent() {
         return;
     SetTextIndent(indent);
     const RECT rc = ClientRect();
-    visible_width_ = rc.right - left_padding_ - TextIndent();
+    visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
     painted_.clear();
 }
 

@@ -1,5 +1,7 @@
 #include "richtext/FontRegistry.h"
 
+#include "toolkit/Dpi.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +157,23 @@ std::vector<const FontEntry*> FontRegistry::Entries() const {
     for (const auto& [key, entry] : fonts_)
         all.push_back(&entry);
     return all;
+}
+
+Gdiplus::Font* FontRegistry::AtDpi(Gdiplus::Font* font, int dpi) {
+    if (!font || dpi == kBaseDpi || dpi <= 0)
+        return font;
+    Gdiplus::Font*& scaled = scaled_[{font, dpi}];
+    if (!scaled) {
+        Gdiplus::FontFamily family;
+        if (font->GetFamily(&family) != Gdiplus::Ok)
+            return font;
+        auto made = std::make_unique<Gdiplus::Font>(&family, ScaleToDpi(font->GetSize(), dpi),
+                                                    font->GetStyle(), font->GetUnit());
+        if (made->GetLastStatus() != Gdiplus::Ok)
+            return font;
+        scaled = made.release();
+    }
+    return scaled;
 }
 
 FontEntry DescribeFont(const Gdiplus::Font* font) {

@@ -40,6 +40,10 @@ public:
     const FontEntry* Find(const Gdiplus::Font* font) const;
     // Registered fonts in registry order (the RTF font table).
     std::vector<const FontEntry*> Entries() const;
+    // The font that draws `font` on a display of dpi: its family and style at the size scaled from
+    // 96 DPI, so glyphs are rasterised for the display. Kept apart from the registered fonts (nothing
+    // written or shown as a font's size sees it); at 96 DPI the font itself.
+    Gdiplus::Font* AtDpi(Gdiplus::Font* font, int dpi);
 
 private:
     FontRegistry() = default;
@@ -48,6 +52,7 @@ private:
     std::map<std::wstring, FontEntry> fonts_; // key "%s_%d_%d_%d"
     std::unordered_map<const Gdiplus::Font*, const FontEntry*> by_font_;
     FontEntry fallback_;
+    std::map<std::pair<const Gdiplus::Font*, int>, Gdiplus::Font*> scaled_; // never released
 };
 
 // Family, whole size, style and unit of any font (registered or not).

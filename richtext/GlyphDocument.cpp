@@ -30,11 +30,12 @@ LGlyphEditRow* GlyphDocument::Row(int index) const {
 
 LGlyphEditRow* GlyphDocument::CreateRow(int index) {
     auto* row = new LGlyphEditRow;
+    row->SetDpi(dpi_);
     row->SetSurface(manual_pixels_ ? nullptr : surface_.dc());
     if (row_subscriber_)
         row->Subscribe(RowHeightChanged, row_subscriber_);
-    row->SetBox(static_cast<float>(text_indent_), 0, static_cast<float>(surface_.width()),
-                static_cast<float>(CellHeight(font_)));
+    row->SetBox(static_cast<float>(TextIndentPx()), 0, static_cast<float>(surface_.width()),
+                static_cast<float>(CellHeight(FontRegistry::Instance().AtDpi(font_, dpi_))));
     rows_.insert(rows_.begin() + index, row);
     return row;
 }
@@ -134,8 +135,18 @@ void GlyphDocument::Layout() {
     LayoutRows(nullptr);
 }
 
+void GlyphDocument::SetDpi(int dpi) {
+    if (dpi <= 0 || dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    for (LGlyphEditRow* row : rows_)
+        row->SetDpi(dpi);
+    laid_pass_ = 0;
+}
+
 void GlyphDocument::LayoutRows(const std::vector<bool>* kept) {
-    float y = kTopMargin;
+    const int top_margin = Px(kTopMargin);
+    float y = static_cast<float>(top_margin);
     for (size_t r = 0; r < rows_.size(); ++r) {
         LGlyphEditRow* row = rows_[r];
         // A row kept as it was laid out only moves, when rows above it grew or shrank.
@@ -148,7 +159,7 @@ void GlyphDocument::LayoutRows(const std::vector<bool>* kept) {
             continue;
         }
         Gdiplus::RectF box = row->Box();
-        box.X = static_cast<float>(text_indent_);
+        box.X = static_cast<float>(TextIndentPx());
         box.Width = static_cast<float>(surface_.width());
         row->SetBox(box);
         row->UpdateMetrics({});
@@ -156,8 +167,8 @@ void GlyphDocument::LayoutRows(const std::vector<bool>* kept) {
         row->Place();
         y += static_cast<float>(row->GetHeight());
     }
-    content_height_ = static_cast<int>(y) - kTopMargin;
-    const int needed = static_cast<int>(y) + kBottomMargin;
+    content_height_ = static_cast<int>(y) - top_margin;
+    const int needed = static_cast<int>(y) + Px(kBottomMargin);
     if (needed >= surface_.height())
         GrowSurface(surface_.width(), needed + 1);
 }
@@ -238,6 +249,7 @@ void GlyphDocument::InsertRow(int index, LGlyphEditRow* row) {
     if (!row || HoldsRow(row))
         return;
     index = std::clamp(index, 0, RowCount());
+    row->SetDpi(dpi_);
     row->SetSurface(manual_pixels_ ? nullptr : surface_.dc());
     rows_.insert(rows_.begin() + index, row);
 }
@@ -541,12 +553,12 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
             }
         }
         if (row->Icon()) {
-            const int side = row->IconSize();
+            const int side = row->IconSizePx();
             const Gdiplus::RectF anchor = row->Count() ? row->At(0)->Box() : row->Box();
             const int iy =
                 static_cast<int>(anchor.Y + (anchor.Height - static_cast<float>(side)) / 2) - v.scroll_y;
-            AlphaBlend(out.dc(), static_cast<int>(row->Box().X) - side - kRowIconGap - v.scroll_x, iy, side,
-                       side, row->IconSurface(), 0, 0, side, side, blend);
+            AlphaBlend(out.dc(), static_cast<int>(row->Box().X) - side - Px(kRowIconGap) - v.scroll_x, iy,
+                       side, side, row->IconSurface(), 0, 0, side, side, blend);
         }
     }
 }

@@ -2,6 +2,7 @@
 // Rows of glyphs with a caret and a document surface, without a window: the storage the rich edit
 // control builds on, and what tests, export and the clipboard load RTF into. Rows break only at
 // paragraph ends; the document owns its rows and their glyphs.
+#include "toolkit/Dpi.h"
 #include "toolkit/surface/LSurface.h"
 #include "richtext/LineBreaker.h"
 #include "richtext/RtfLoader.h"
@@ -53,6 +54,8 @@ public:
     void SetRowLineGap(int row, int gap) override;
     int TextIndent() const override { return text_indent_; }
     void SetTextIndent(int indent) override { text_indent_ = indent; }
+    // Where the rows start on the surface: the text indent in the display's pixels.
+    int TextIndentPx() const { return ScaleToDpi(text_indent_, dpi_); }
     void LoadFinished() override { Layout(); }
 
     void SetModes(bool password, bool numeric, bool single_line) {
@@ -89,6 +92,12 @@ public:
     void PaintRowsInto(LSurface& out, const RowsView& view) const;
     const LSurface& Surface() const { return surface_; }
     int ContentHeight() const { return content_height_; }
+    // The display the document is laid out and drawn for: its surface, rows and glyphs are in that
+    // display's pixels (fonts made at the scaled size), its text and what it saves in 96-DPI units
+    // and points. A new DPI measures every glyph again; the next reflow breaks every row.
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
+    int Px(int units) const { return ScaleToDpi(units, dpi_); }
 
     // For a window that moves and paints the pixels itself: rows then get no surface, so they never
     // blit on their own.
@@ -130,6 +139,7 @@ private:
     uint32_t highlight_ = 0;
     int alpha_ = 255;
     int text_indent_ = kDefaultTextIndent;
+    int dpi_ = kBaseDpi;
     bool password_ = false, numeric_ = false, single_line_ = false;
     std::string token_;
     LSurface surface_;

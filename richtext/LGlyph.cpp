@@ -43,6 +43,7 @@ void LGlyph::CopyCommon(const LGlyph& from) {
     overhang_ = from.overhang_;
     alpha_ = from.alpha_;
     mask_ = from.mask_;
+    dpi_ = from.dpi_;
 }
 
 void LGlyph::DrawOnto(LSurface& surface) {

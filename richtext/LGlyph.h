@@ -2,6 +2,8 @@
 // Rich text is rows of glyph objects: one per character, one per picture. A glyph keeps its layout
 // box on the document surface (pixels, y down), the ink box its painting touches, an integer hit
 // box, and its own opacity. Every glyph registers itself in the GlyphLiveSet while it exists.
+#include "toolkit/Dpi.h"
+
 #include <windows.h>
 
 #include <gdiplus.h>
@@ -85,6 +87,10 @@ public:
     // Appends two lowercase hex digits per byte of the picture data; false when there is none.
     virtual bool GetHexData(std::string& out) const { return false; }
     virtual void WriteRtf(CRtfWriter& writer) const {}
+    // The DPI of the display the glyph is laid out and drawn for: its boxes are in that display's
+    // pixels, while what it writes and reports (font sizes, picture sizes) stays in 96-DPI units.
+    virtual void SetDpi(int dpi) { dpi_ = dpi; }
+    int Dpi() const { return dpi_; }
 
     const Gdiplus::RectF& Box() const { return box_; }
     const Gdiplus::RectF& InkBox() const { return ink_; }
@@ -107,6 +113,7 @@ protected:
     int natural_width_ = 0, natural_height_ = 0;
     int overhang_ = 0;
     int serial_ = 0;
+    int dpi_ = kBaseDpi;
     bool mask_ = false;
     std::multimap<UINT, HWND> subscriptions_;
 };

@@ -30,8 +30,21 @@ void LGlyphEditRow::AddChild(LGlyph* glyph) {
     InsertGlyphs(Count(), {glyph});
 }
 
+void LGlyphEditRow::SetDpi(int dpi) {
+    for (LGlyph* g : children_)
+        g->SetDpi(dpi);
+    if (dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    revision_ = NextRevision();
+    DrawIcon();
+}
+
 void LGlyphEditRow::InsertGlyphs(int index, const std::vector<LGlyph*>& glyphs) {
     index = std::clamp(index, 0, Count());
+    // Glyphs made or kept elsewhere (typed, pasted, brought back by undo) take the row's display.
+    for (LGlyph* g : glyphs)
+        g->SetDpi(dpi_);
     children_.insert(children_.begin() + index, glyphs.begin(), glyphs.end());
     revision_ = NextRevision();
     UpdateMetrics(glyphs);
@@ -97,12 +110,12 @@ void LGlyphEditRow::UpdateMetrics(const std::vector<LGlyph*>& added) {
         baseline_ = ascent;
     if (tallest > 0) {
         box_.Height = static_cast<float>(tallest);
-        ink_.Height = static_cast<float>(tallest + line_gap_);
+        ink_.Height = static_cast<float>(tallest + LineGapPx());
     }
 }
 
 void LGlyphEditRow::MoveSlotTo(float y) {
-    box_.Y = y + static_cast<float>(line_gap_);
+    box_.Y = y + static_cast<float>(LineGapPx());
     ink_.X = 0;
     ink_.Y = y;
     ink_.Width = box_.X + box_.Width;
@@ -112,13 +125,14 @@ void LGlyphEditRow::MoveSlotTo(float y) {
 
 void LGlyphEditRow::Place() {
     float pen = box_.X;
+    const int tab_stop = ScaleToDpi(kTabStop, dpi_);
     const int slot_top = static_cast<int>(SlotTop());
     const int height = GetHeight();
     for (LGlyph* g : children_) {
         float advance = g->Box().Width;
         if (g->IsTab()) {
             const int offset = static_cast<int>(pen - box_.X);
-            advance = static_cast<float>(kTabStop - offset % kTabStop);
+            advance = static_cast<float>(tab_stop - offset % tab_stop);
         }
         const float y = box_.Y + static_cast<float>(baseline_ - g->GetAscent());
         g->SetBox(pen, y, advance, g->Box().Height);
@@ -167,8 +181,8 @@ RowHit LGlyphEditRow::HitTest(int x, int y, bool caret_mode) const {
         lo = hi = 0;
     auto caret_of = [&](int index, int caret_x) {
         const Gdiplus::RectF& b = children_[static_cast<size_t>(index)]->Box();
-        return Gdiplus::Rect(caret_x, static_cast<int>(b.Y) - line_gap_, static_cast<int>(b.Width),
-                             static_cast<int>(b.Height) + line_gap_);
+        return Gdiplus::Rect(caret_x, static_cast<int>(b.Y) - LineGapPx(), static_cast<int>(b.Width),
+                             static_cast<int>(b.Height) + LineGapPx());
     };
     const Gdiplus::Rect lo_box = children_[static_cast<size_t>(lo)]->GetHitBox();
     const Gdiplus::Rect hi_box = children_[static_cast<size_t>(hi)]->GetHitBox();
@@ -209,11 +223,17 @@ void LGlyphEditRow::SetIcon(LGlyphImage* icon) {
     revision_ = NextRevision();
     delete icon_;
     icon_ = icon;
+    DrawIcon();
+}
+
+void LGlyphEditRow::DrawIcon() {
     icon_surface_.Reset();
     if (!icon_)
         return;
-    const auto side = static_cast<float>(icon_size_);
-    icon_surface_.Create(icon_size_, icon_size_);
+    icon_->SetDpi(dpi_);
+    const int px = IconSizePx();
+    const auto side = static_cast<float>(px);
+    icon_surface_.Create(px, px);
     icon_->SetBox(0, 0, side, side);
     icon_->SetInkBox(0, 0, side, side);
     icon_->Draw(icon_surface_.dc(), icon_surface_.bits(), Gdiplus::RectF(0, 0, side, side));

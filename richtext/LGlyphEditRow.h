@@ -2,7 +2,7 @@
 // One row (line) of a rich edit. Its glyphs stand on a common baseline; the row's slot on the
 // document surface is its line gap followed by its box (the tallest glyph):
 //
-//   slot top     -+  line gap (7 per line-height step)
+//   slot top     -+  line gap (7 per line-height step, in 96-DPI units; LineGapPx on the surface)
 //   box.Y        -+  glyphs: y = box.Y + baseline - ascent
 //   box.Y + box.Height
 //
@@ -26,15 +26,18 @@ public:
     LGlyphEditRow() = default;
     ~LGlyphEditRow() override;
 
-    int GetHeight() const override { return static_cast<int>(box_.Height) + line_gap_; }
+    int GetHeight() const override { return static_cast<int>(box_.Height) + LineGapPx(); }
     void Offset(float dx, float dy) override;
     int GetAscent() const override { return baseline_; }
     void SetBaseline(int baseline) override { baseline_ = baseline; }
     int GetLineGap() const override { return line_gap_; }
     void WriteRtf(CRtfWriter& writer) const override;
     void AddChild(LGlyph* glyph) override;
+    // The row, its glyphs and its icon are laid out and drawn for the display's DPI from now on.
+    void SetDpi(int dpi) override;
 
     int LineGap() const { return line_gap_; }
+    int LineGapPx() const { return ScaleToDpi(line_gap_, dpi_); }
     void SetLineGap(int gap) {
         line_gap_ = gap < 0 ? 0 : gap;
         revision_ = NextRevision();
@@ -75,11 +78,11 @@ public:
     // Baseline and height from the glyphs (paragraph ends ignored); raises RowHeightChanged to the
     // subscribers when a painted row changes its baseline, and moves the row's pixels.
     void UpdateMetrics(const std::vector<LGlyph*>& added);
-    // Places the glyphs left to right from the row's x; tabs stop every 32 pixels from there.
+    // Places the glyphs left to right from the row's x; tabs stop every 32 units from there.
     void Place();
     // Puts the slot top at y (the box follows below the line gap).
     void MoveSlotTo(float y);
-    float SlotTop() const { return box_.Y - static_cast<float>(line_gap_); }
+    float SlotTop() const { return box_.Y - static_cast<float>(LineGapPx()); }
 
     int CaretIndex() const { return caret_index_; }
     // Kept within 0..count, and never behind a trailing paragraph end.
@@ -96,6 +99,7 @@ public:
     void RemoveIcon() { SetIcon(nullptr); }
     LGlyphImage* Icon() const { return icon_; }
     int IconSize() const { return icon_size_; }
+    int IconSizePx() const { return ScaleToDpi(icon_size_, dpi_); }
     void SetIconSize(int size) {
         icon_size_ = size > 0 ? size : kDefaultIconSize;
         revision_ = NextRevision();
@@ -103,6 +107,8 @@ public:
     HDC IconSurface() const { return icon_surface_.dc(); }
 
 private:
+    void DrawIcon();
+
     HDC surface_ = nullptr; // the edit's document surface, not owned
     int content_width_ = 0;
     unsigned revision_ = NextRevision();

@@ -250,8 +250,21 @@ LGlyphImage::~LGlyphImage() {
 
 void LGlyphImage::SetBox(const Gdiplus::RectF& box) {
     LGlyph::SetBox(box);
+    units_width_ = ScaleFromDpi(static_cast<int>(box.Width), dpi_);
+    units_height_ = ScaleFromDpi(static_cast<int>(box.Height), dpi_);
     box_height_ = static_cast<int>(box.Height);
     baseline_offset_ = std::max(box_height_ - kBaselineLift, 0);
+}
+
+void LGlyphImage::SetDpi(int dpi) {
+    if (dpi == dpi_ || dpi <= 0)
+        return;
+    const int width = units_width_, height = units_height_;
+    dpi_ = dpi;
+    const auto w = static_cast<float>(ScaleToDpi(width, dpi)),
+               h = static_cast<float>(ScaleToDpi(height, dpi));
+    SetBox(box_.X, box_.Y, w, h);
+    SetInkBox(ink_.X, ink_.Y, w, h);
 }
 
 void LGlyphImage::SetBackColor(uint32_t argb) {
@@ -267,6 +280,8 @@ LGlyph* LGlyphImage::Clone() const {
     copy->natural_height_ = natural_height_;
     copy->baseline_offset_ = baseline_offset_;
     copy->box_height_ = box_height_;
+    copy->units_width_ = units_width_;
+    copy->units_height_ = units_height_;
     copy->display_width_ = display_width_;
     copy->display_height_ = display_height_;
     copy->blip_type_ = blip_type_;

@@ -30,6 +30,8 @@ public:
         SetBox(Gdiplus::RectF(x, y, width, height));
     }
     LGlyph* Clone() const override;
+    // The picture keeps its size in 96-DPI units and shows it at the display's scale.
+    void SetDpi(int dpi) override;
     void SetBackColor(uint32_t argb) override;
     uint32_t GetBackColor() const override { return back_color_; }
     int GetAscent() const override { return baseline_offset_; }
@@ -48,6 +50,7 @@ private:
 
     int baseline_offset_ = 0;
     int box_height_ = 0;
+    int units_width_ = 0, units_height_ = 0; // the box's size in 96-DPI units
     std::wstring blip_type_;
     std::wstring data_path_;
     int pixel_format_ = kPixelFormat32bppARGB;

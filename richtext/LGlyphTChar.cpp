@@ -81,7 +81,7 @@ char32_t KeyOf(wchar_t ch, wchar_t low) {
     return low ? (static_cast<char32_t>(ch) << 16) | low : ch;
 }
 
-CharMeasure MeasureChar(wchar_t ch, wchar_t low, Gdiplus::Font* font, HDC dc) {
+CharMeasure MeasureChar(wchar_t ch, wchar_t low, Gdiplus::Font* font, HDC dc, int dpi) {
     CharMeasure m;
     m.height = CellHeight(font);
     m.line_spacing = LineSpacingPx(font);
@@ -119,8 +119,8 @@ CharMeasure MeasureChar(wchar_t ch, wchar_t low, Gdiplus::Font* font, HDC dc) {
         m.advance = 0;
     if (ch == kTab) {
         m.overhang = 0;
-        m.ink_width = kTabWidth;
-        m.advance = kTabWidth;
+        m.ink_width = ScaleToDpi(kTabWidth, dpi);
+        m.advance = ScaleToDpi(kTabWidth, dpi);
     }
     return m;
 }
@@ -140,12 +140,25 @@ LGlyphTChar* LGlyphTChar::Create(wchar_t ch, Gdiplus::Font* font, HDC dc, uint32
     return glyph;
 }
 
+Gdiplus::Font* LGlyphTChar::DrawnFont() const {
+    return FontRegistry::Instance().AtDpi(font_, dpi_);
+}
+
+void LGlyphTChar::SetDpi(int dpi) {
+    if (dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    Measure();
+}
+
 void LGlyphTChar::Measure() {
     auto& cache = MeasureCache();
-    const MeasureKey key{font_, KeyOf(ch_, low_)};
+    // Each DPI has a font of its own, so the drawn font keys the measures of that DPI.
+    Gdiplus::Font* drawn = DrawnFont();
+    const MeasureKey key{drawn, KeyOf(ch_, low_)};
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(key, MeasureChar(ch_, low_, font_, nullptr)).first;
+        it = cache.emplace(key, MeasureChar(ch_, low_, drawn, nullptr, dpi_)).first;
     const CharMeasure& m = it->second;
     ascent_ = m.ascent;
     line_spacing_ = m.line_spacing;
@@ -175,7 +188,8 @@ void LGlyphTChar::Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) {
     const size_t stride = static_cast<size_t>(scratch.width());
     const wchar_t shown = mask_ ? L'*' : ch_;
     const wchar_t shown_low = mask_ ? 0 : low_;
-    const InkKey key{font_, KeyOf(shown, shown_low), color_, width, height, overhang_};
+    Gdiplus::Font* drawn = DrawnFont();
+    const InkKey key{drawn, KeyOf(shown, shown_low), color_, width, height, overhang_};
     auto cached = t_ink_cache.find(key);
     if (cached == t_ink_cache.end()) {
         for (int y = 0; y < height; ++y)
@@ -187,7 +201,7 @@ void LGlyphTChar::Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) {
             g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
             Gdiplus::SolidBrush brush{Gdiplus::Color(color_)};
             const wchar_t text[3] = {shown, shown_low, 0};
-            g.DrawString(text, shown_low ? 2 : 1, font_, Gdiplus::PointF(static_cast<float>(overhang_), 0),
+            g.DrawString(text, shown_low ? 2 : 1, drawn, Gdiplus::PointF(static_cast<float>(overhang_), 0),
                          TypographicFormat(), &brush);
         }
         if (t_ink_cache.size() >= kInkCacheMaxEntries)
@@ -236,7 +250,8 @@ void LGlyphTChar::DrawOnto(LSurface& surface) {
     const int height = std::max(static_cast<int>(std::ceil(ink_.Height)), line_spacing_);
     if (width <= 0 || height <= 0)
         return;
-    const InkKey key{font_, KeyOf(mask_ ? L'*' : ch_, mask_ ? 0 : low_), color_, width, height, overhang_};
+    const InkKey key{DrawnFont(), KeyOf(mask_ ? L'*' : ch_, mask_ ? 0 : low_), color_, width, height,
+                     overhang_};
     auto cached = t_ink_cache.find(key);
     if (alpha_ != 255 || cached == t_ink_cache.end() || !surface) {
         Draw(surface.dc(), surface.bits(), ink_);

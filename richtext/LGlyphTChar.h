@@ -44,6 +44,8 @@ public:
     bool IsParagraphEnd() const override { return ch_ == kParagraphEnd; }
     bool IsTab() const override { return ch_ == kTab; }
     bool IsChar() const override { return true; }
+    // Measured again with the font made for the display.
+    void SetDpi(int dpi) override;
 
     wchar_t Char() const { return ch_; }
     int LineSpacing() const { return line_spacing_; }
@@ -51,6 +53,8 @@ public:
 private:
     LGlyphTChar() = default;
     void Measure();
+    // The font the glyph is drawn and measured with: font_ at the glyph's DPI.
+    Gdiplus::Font* DrawnFont() const;
 
     Gdiplus::Font* font_ = nullptr; // interned, not owned
     uint32_t color_ = kDefaultTextArgb;

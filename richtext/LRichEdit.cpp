@@ -85,10 +85,11 @@ bool LRichEdit::CreateEdit(int id, HWND parent, int x, int y, int width, int hei
 
 bool LRichEdit::OnCreate() {
     const bool ok = LWndMoveResize::OnCreate();
+    doc_.SetDpi(Dpi());
     const RECT rc = ClientRect();
     GrowSurface(rc.right, rc.bottom);
-    visible_width_ = rc.right - left_padding_ - TextIndent();
-    visible_height_ = rc.bottom - top_margin_ - bottom_margin_;
+    visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
+    visible_height_ = rc.bottom - TopMarginPx() - BottomMarginPx();
     doc_.SetRowSubscriber(handle_);
     for (int r = 0; r < doc_.RowCount(); ++r)
         doc_.Row(r)->Subscribe(RowHeightChanged, handle_);
@@ -261,8 +262,9 @@ int LRichEdit::RowAtY(int doc_y) const {
 RECT LRichEdit::CaretRect(int row, int index) const {
     const LGlyphEditRow* r = doc_.Row(row);
     if (!r)
-        return RECT{TextIndent(), top_margin_, TextIndent(), top_margin_ + CellHeight(font_)};
-    const int gap = r->LineGap();
+        return RECT{doc_.TextIndentPx(), TopMarginPx(), doc_.TextIndentPx(),
+                    TopMarginPx() + CellHeight(FontRegistry::Instance().AtDpi(font_, Dpi()))};
+    const int gap = r->LineGapPx();
     if (r->Count() == 0) {
         const int top = static_cast<int>(r->SlotTop());
         return RECT{static_cast<int>(r->Box().X), top, static_cast<int>(r->Box().X), top + r->GetHeight()};
@@ -306,7 +308,7 @@ RECT LRichEdit::CaretLine(int row, int index) const {
     const LGlyphEditRow* r = doc_.Row(row);
     RECT c = CaretRect(row, index);
     if (r && r->Count() > 0)
-        c.top += r->LineGap(); // the line stands by the glyph, not in the gap above it
+        c.top += r->LineGapPx(); // the line stands by the glyph, not in the gap above it
     OffsetRect(&c, -scroll_x_, -scroll_y_);
     MapWindowPoints(handle_, nullptr, reinterpret_cast<POINT*>(&c), 2);
     return c;
@@ -388,14 +390,14 @@ void LRichEdit::CaretFromPoint(int x, int y) {
 void LRichEdit::EnsureCaretVisible() {
     const RECT c = CaretRect(caret_row_, caret_index_);
     const RECT rc = ClientRect();
-    const int bottom = rc.bottom - bottom_margin_;
-    if (c.top - scroll_y_ < top_margin_)
-        scroll_y_ = c.top - top_margin_;
+    const int bottom = rc.bottom - BottomMarginPx();
+    if (c.top - scroll_y_ < TopMarginPx())
+        scroll_y_ = c.top - TopMarginPx();
     else if (c.bottom - scroll_y_ > bottom)
         scroll_y_ = c.bottom - bottom;
-    const int right = rc.right - right_padding_;
-    if (c.left - scroll_x_ < TextIndent())
-        scroll_x_ = c.left - TextIndent();
+    const int right = rc.right - RightPaddingPx();
+    if (c.left - scroll_x_ < doc_.TextIndentPx())
+        scroll_x_ = c.left - doc_.TextIndentPx();
     else if (c.left - scroll_x_ > right)
         scroll_x_ = c.left - right;
     scroll_x_ = std::max(scroll_x_, 0);
@@ -546,9 +548,12 @@ LGlyph* LRichEdit::MakeCharGlyph(wchar_t ch, wchar_t low) {
 void LRichEdit::FitPasswordBox(LGlyph* g) const {
     if (!password_ || !g->IsChar() || g->IsParagraphEnd())
         return;
+    // Measured for the box's display first: a row taking it later would measure the character again.
+    g->SetDpi(Dpi());
     const Gdiplus::RectF b = g->Box(), i = g->InkBox();
-    g->SetBox(b.X, b.Y, kPasswordBoxWidth, kPasswordBoxHeight);
-    g->SetInkBox(i.X, i.Y, kPasswordBoxWidth, kPasswordBoxHeight);
+    const auto w = static_cast<float>(Px(kPasswordBoxWidth)), h = static_cast<float>(Px(kPasswordBoxHeight));
+    g->SetBox(b.X, b.Y, w, h);
+    g->SetInkBox(i.X, i.Y, w, h);
 }
 
 std::vector<LGlyph*> LRichEdit::MakeTextGlyphs(std::wstring_view text) {

@@ -68,6 +68,8 @@ public:
     void OnLButtonDblClk(WPARAM keys, int x, int y) override;
     void OnMouseWheel(int keys, int delta, int x, int y) override;
     void OnTimer(UINT_PTR timer_id) override;
+    // Glyphs measured again with fonts made for the new DPI, and the document reflowed.
+    void OnDpiChanged(int old_dpi) override;
 
     // --- operations of the rich edit, in slot order
     virtual void PaintSelectionRow(LSurface& target, int row, int from, int to);
@@ -204,6 +206,11 @@ public:
     void LoadFinished() override;
 
 protected:
+    // The paddings and margins are kept in 96-DPI units; the box's pixels for them.
+    int LeftPaddingPx() const { return Px(left_padding_); }
+    int RightPaddingPx() const { return Px(right_padding_); }
+    int TopMarginPx() const { return Px(top_margin_); }
+    int BottomMarginPx() const { return Px(bottom_margin_); }
     // One accepted edit: history after the undo cursor is dropped first.
     void TruncateHistory();
     void PushOp(std::unique_ptr<LRichEditOp> op);

@@ -3,6 +3,7 @@
 #include "richtext/LRichEdit.h"
 
 #include "base/WordBreak.h"
+#include "richtext/FontRegistry.h"
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LRichEditOp.h"
 #include "toolkit/InputContext.h"
@@ -132,14 +133,14 @@ void LRichEdit::OnLButtonDblClk(WPARAM keys, int x, int y) {
 void LRichEdit::DragScroll(int x, int y) {
     const RECT rc = ClientRect();
     int dx = 0, dy = 0;
-    if (y < top_margin_)
-        dy = y - top_margin_;
-    else if (y > rc.bottom - bottom_margin_)
-        dy = y - (rc.bottom - bottom_margin_);
-    if (x < TextIndent())
-        dx = x - TextIndent();
-    else if (x > rc.right - right_padding_)
-        dx = x - (rc.right - right_padding_);
+    if (y < TopMarginPx())
+        dy = y - TopMarginPx();
+    else if (y > rc.bottom - BottomMarginPx())
+        dy = y - (rc.bottom - BottomMarginPx());
+    if (x < doc_.TextIndentPx())
+        dx = x - doc_.TextIndentPx();
+    else if (x > rc.right - RightPaddingPx())
+        dx = x - (rc.right - RightPaddingPx());
     const int old_x = scroll_x_, old_y = scroll_y_;
     scroll_x_ = std::clamp(scroll_x_ + dx, 0, std::max(content_width_ - visible_width_, 0));
     scroll_y_ = std::clamp(scroll_y_ + dy, 0, std::max(content_height_ - visible_height_, 0));
@@ -204,7 +205,7 @@ bool LRichEdit::ScrollByWheel(int delta) {
             return true;
         wheel_rest_ -= n * WHEEL_DELTA / step;
         // Whole rows: the row at the top of the view counts as one when it is partly scrolled away.
-        const int top = scroll_y_ + top_margin_;
+        const int top = scroll_y_ + TopMarginPx();
         const int r = RowAtY(top);
         const int row_top = static_cast<int>(doc_.Row(r)->SlotTop());
         int to = 0;
@@ -215,7 +216,7 @@ bool LRichEdit::ScrollByWheel(int delta) {
         if (to >= doc_.RowCount())
             target = max_y;
         else
-            target = static_cast<int>(doc_.Row(std::max(to, 0))->SlotTop()) - top_margin_;
+            target = static_cast<int>(doc_.Row(std::max(to, 0))->SlotTop()) - TopMarginPx();
     }
     SetScroll(scroll_x_, target);
     return true;
@@ -241,9 +242,9 @@ void LRichEdit::PlaceInputMethod() {
         return;
     RECT c = CaretRect(caret_row_, caret_index_);
     if (const LGlyphEditRow* r = doc_.Row(caret_row_); r && r->Count() > 0)
-        c.top += r->LineGap(); // the caret line stands by the glyph, not in the gap above it
+        c.top += r->LineGapPx(); // the caret line stands by the glyph, not in the gap above it
     OffsetRect(&c, -scroll_x_, -scroll_y_);
-    if (EqualRect(&c, &ime_caret_) && font_ == ime_font_)
+    if (EqualRect(&c, &ime_caret_) && FontRegistry::Instance().AtDpi(font_, Dpi()) == ime_font_)
         return; // every keystroke comes here: the input method is told only what changed
     InputContext imc(handle_);
     if (!imc.get())
@@ -260,11 +261,13 @@ void LRichEdit::PlaceInputMethod() {
     candidate.rcArea = RECT{c.left, c.top, c.left + 1, c.bottom};
     ImmSetCandidateWindow(imc.get(), &candidate);
     HDC dc = doc_.Surface().dc();
-    if (font_ && dc && font_ != ime_font_) {
+    // The composition is drawn as the text is: in the font made for the display.
+    const Gdiplus::Font* shown = FontRegistry::Instance().AtDpi(font_, Dpi());
+    if (shown && dc && shown != ime_font_) {
         LOGFONTW lf{};
         Gdiplus::Graphics g(dc);
-        if (font_->GetLogFontW(&g, &lf) == Gdiplus::Ok && ImmSetCompositionFontW(imc.get(), &lf))
-            ime_font_ = font_;
+        if (shown->GetLogFontW(&g, &lf) == Gdiplus::Ok && ImmSetCompositionFontW(imc.get(), &lf))
+            ime_font_ = shown;
     }
 }
 

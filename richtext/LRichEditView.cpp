@@ -114,8 +114,8 @@ bool LRichEdit::HandleKey(UINT key) {
     case VK_DOWN: {
         ClosePictureFrame();
         const RECT c = CaretRect(caret_row_, caret_index_);
-        int y = key == VK_UP ? std::max<int>(c.top - kArrowStep, top_margin_ + kArrowStep)
-                             : c.bottom + kArrowStep;
+        int y = key == VK_UP ? std::max<int>(c.top - Px(kArrowStep), TopMarginPx() + Px(kArrowStep))
+                             : c.bottom + Px(kArrowStep);
         preferred_y_ = y - scroll_y_;
         const int row = RowAtY(y);
         const RowHit hit = doc_.Row(row)->HitTest(preferred_x_ + scroll_x_, y, true);
@@ -135,12 +135,12 @@ bool LRichEdit::HandleKey(UINT key) {
         const RECT rc = ClientRect();
         auto top_of = [&](int r) { return static_cast<int>(doc_.Row(r)->SlotTop()); };
         auto in_view = [&](int r) {
-            return top_of(r) - scroll_y_ >= top_margin_ &&
-                   top_of(r) + doc_.Row(r)->GetHeight() - scroll_y_ <= rc.bottom - bottom_margin_;
+            return top_of(r) - scroll_y_ >= TopMarginPx() &&
+                   top_of(r) + doc_.Row(r)->GetHeight() - scroll_y_ <= rc.bottom - BottomMarginPx();
         };
         // With the view already at the document's end the caret goes the whole way.
-        const int target =
-            before == scroll_y_ ? (page < 0 ? 0 : content_height_ + top_margin_) : top_of(caret_row_) + page;
+        const int target = before == scroll_y_ ? (page < 0 ? 0 : content_height_ + TopMarginPx())
+                                               : top_of(caret_row_) + page;
         const int nearest = RowAtY(std::max(target, 0));
         int row = nearest;
         for (int r = std::max(nearest - 1, 0); r <= std::min(nearest + 1, rows - 1); ++r) {
@@ -398,12 +398,30 @@ void LRichEdit::OnMove(int x, int y) {
 
 bool LRichEdit::OnSize(UINT type, int width, int height) {
     const bool changed = LWndMoveResize::OnSize(type, width, height);
-    visible_width_ = width - left_padding_ - TextIndent();
-    visible_height_ = height - top_margin_ - bottom_margin_;
+    visible_width_ = width - LeftPaddingPx() - doc_.TextIndentPx();
+    visible_height_ = height - TopMarginPx() - BottomMarginPx();
     GrowSurface(width, height);
     Reflow();
     Refresh();
     return changed;
+}
+
+void LRichEdit::OnDpiChanged(int old_dpi) {
+    LWndMoveResize::OnDpiChanged(old_dpi);
+    ClosePictureFrame();
+    doc_.SetDpi(Dpi());
+    for (int r = 0; password_ && r < doc_.RowCount(); ++r) {
+        for (LGlyph* g : doc_.Row(r)->Children())
+            FitPasswordBox(g); // measured again in the new font, the box is the password box again
+    }
+    const RECT rc = ClientRect();
+    visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
+    visible_height_ = rc.bottom - TopMarginPx() - BottomMarginPx();
+    painted_.clear();
+    Reflow();
+    if (caret_ && caret_->IsVisible())
+        PlaceCaretWindow(caret_row_, caret_index_);
+    Refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,10 +446,10 @@ bool LRichEdit::Reflow() {
             MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&wr), 2);
         else
             OffsetRect(&wr, -wr.left, -wr.top);
-        rule.origin = left_padding_ + TextIndent() + wr.left;
+        rule.origin = LeftPaddingPx() + doc_.TextIndentPx() + wr.left;
         // Wrapped text stays inside the box's visible width, right padding kept: wrapping at the
         // parent's edge cut the last glyphs off at a narrower box's edge.
-        rule.limit = fixed_width_ ? wr.right : wr.right - right_padding_;
+        rule.limit = fixed_width_ ? wr.right : wr.right - RightPaddingPx();
     } else {
         rule.wrap = false;
     }
@@ -516,8 +534,8 @@ void LRichEdit::RefreshChanged() {
     const double t = PerfNowMs();
     RECT band{0, 0, rc.right, 0};
     if (changed_bottom_ > changed_top_) {
-        band.top = std::max<int>(changed_top_ - scroll_y_ - kBandSlack, 0);
-        band.bottom = std::min<int>(changed_bottom_ - scroll_y_ + kBandSlack, rc.bottom);
+        band.top = std::max<int>(changed_top_ - scroll_y_ - Px(kBandSlack), 0);
+        band.bottom = std::min<int>(changed_bottom_ - scroll_y_ + Px(kBandSlack), rc.bottom);
     }
     changed_top_ = changed_bottom_ = 0;
     if (caret_) {
@@ -721,9 +739,9 @@ LSurface LRichEdit::RenderContentRect(const RECT& cut, POINT& origin) {
     if (!out)
         return out;
     const LSurface& s = doc_.Surface();
-    const int left = TextIndent(), right = rc.right - left_padding_;
-    const int top = std::max<int>(top_margin_, cut.top),
-              bottom = std::min<int>(rc.bottom - bottom_margin_, cut.bottom);
+    const int left = doc_.TextIndentPx(), right = rc.right - LeftPaddingPx();
+    const int top = std::max<int>(TopMarginPx(), cut.top),
+              bottom = std::min<int>(rc.bottom - BottomMarginPx(), cut.bottom);
     if (!s || right <= left || bottom <= top)
         return out;
     RowsView view;
@@ -745,8 +763,8 @@ LSurface LRichEdit::RenderContent() {
     if (!out)
         return out;
     const LSurface& s = doc_.Surface();
-    const int left = TextIndent(), right = rc.right - left_padding_;
-    const int top = top_margin_, bottom = rc.bottom - bottom_margin_;
+    const int left = doc_.TextIndentPx(), right = rc.right - LeftPaddingPx();
+    const int top = TopMarginPx(), bottom = rc.bottom - BottomMarginPx();
     if (!s || right <= left || bottom <= top)
         return out;
     // Ink left of the text indent (italic overhang) shows while the view is not scrolled sideways.

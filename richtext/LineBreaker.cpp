@@ -21,8 +21,8 @@ std::vector<size_t> BreakLines(const std::vector<LGlyph*>& glyphs, const WrapRul
             pen = 0;
         }
         auto advance_at = [&](int at) {
-            return g->IsTab() ? LGlyphEditRow::kTabStop - at % LGlyphEditRow::kTabStop
-                              : static_cast<int>(g->Box().Width);
+            const int tab_stop = ScaleToDpi(LGlyphEditRow::kTabStop, g->Dpi());
+            return g->IsTab() ? tab_stop - at % tab_stop : static_cast<int>(g->Box().Width);
         };
         int after = pen + advance_at(pen) + rule.glyph_spacing;
         // A paragraph end stays with the text it ends: it has no width to wrap.

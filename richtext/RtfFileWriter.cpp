@@ -47,8 +47,9 @@ std::pair<float, float> DesktopDpi() {
 
 void WritePictureGroup(CRtfWriter& writer, const LGlyph& picture, bool row_icon) {
     static const std::pair<float, float> dpi = DesktopDpi();
-    const int w = static_cast<int>(picture.Box().Width);
-    const int h = static_cast<int>(picture.Box().Height);
+    // Sizes are written as at 96 DPI, whatever display the picture is shown on.
+    const int w = ScaleFromDpi(static_cast<int>(picture.Box().Width), picture.Dpi());
+    const int h = ScaleFromDpi(static_cast<int>(picture.Box().Height), picture.Dpi());
     writer.OpenGroup();
     writer.WriteControl("pict");
     if (row_icon)

@@ -12,8 +12,11 @@
 #include "manager/MxMiManager.h"
 #include "note/MerlaItem.h"
 #include "note/MerlaItemImage.h"
+#include "note/LRichEditNI.h"
 #include "note/MerlaMenuNote.h"
 #include "reminder/editor/MerlaPrompt.h"
+#include "richtext/GlyphDocument.h"
+#include "richtext/LGlyphEditRow.h"
 #include "toolkit/LCaret.h"
 #include "toolkit/LEdit.h"
 #include "toolkit/LWndSlider.h"
@@ -26,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <regex>
 
 namespace {
 
@@ -69,6 +73,40 @@ int InkHeight(const LSurface& s) {
         }
     }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// Rows holding a pixel at least half covered between the columns from and to.
+int InkHeightBetween(const LSurface& s, int from, int to) {
+    int first = -1, last = -1;
+    for (int y = 0; y < s.height(); ++y) {
+        for (int x = std::max(from, 0); x < std::min(to, s.width()); ++x) {
+            if ((s.Pixel(x, y) >> 24) >= 0x80) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The font sizes (half points) an RTF file gives its text.
+std::vector<std::string> FontSizesIn(const std::wstring& path) {
+    std::string rtf;
+    std::vector<std::string> sizes;
+    if (!ReadFileBytes(path, rtf))
+        return sizes;
+    const std::regex size(R"(\\fs(\d+))");
+    for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), size); it != std::sregex_iterator(); ++it)
+        sizes.push_back((*it)[1]);
+    return sizes;
+}
+
+void TypeInto(LWnd& box, const std::wstring& text) {
+    for (wchar_t c : text)
+        SendMessageW(box.GetHandle(), WM_CHAR, c, 1);
+    PumpMessages();
 }
 
 // Runs action once the modal box is up, from a thread timer its dialog loop dispatches.
@@ -220,6 +258,64 @@ TEST(Dpi144, ABoxDrawsItsTextWithGlyphsOneAndAHalfTimesAsTall) {
     SendMessageW(paper.GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120),
                  reinterpret_cast<LPARAM>(&suggested));
     const int at120 = InkHeight(box.RenderContent());
+    EXPECT_NEAR(1.25, static_cast<double>(at120) / at96, 0.1) << at120 << " / " << at96;
+}
+
+// A note's rich text box lays its text out and draws it for the display: glyphs rasterised 1.5 times
+// as tall as the same text at 96 DPI, yet the file keeps the point size typed, and a click lands on
+// the glyph the display shows there.
+TEST(Dpi144, ANotesBoxDrawsItsTextOneAndAHalfTimesAsTallAndSavesItInTheSamePoints) {
+    auto note = OpenNote({}, kNote);
+    ASSERT_EQ(kDisplayDpi, note->Dpi());
+    LRichEditNI* box = note->AddRichItem(POINT{10, 10});
+    ASSERT_NE(nullptr, box);
+    ASSERT_EQ(kDisplayDpi, box->Dpi());
+    TypeInto(*box, L"国国国");
+    ASSERT_EQ(L"国国国", box->GetText());
+    // The same text in the same font, laid out where nothing scales.
+    GlyphDocument reference;
+    reference.SetCurrentFont(box->CurrentFont());
+    reference.InsertText(L"国国国");
+    reference.Paint();
+    const LGlyph* first96 = reference.GlyphAt(0);
+    const int at96 = InkHeightBetween(reference.Surface(), static_cast<int>(first96->Box().X),
+                                      static_cast<int>(first96->Box().GetRight()));
+    ASSERT_GT(at96, 0);
+    auto drawn_height = [&] {
+        const LGlyph* first = box->Document().GlyphAt(0);
+        const int x = static_cast<int>(first->Box().X) - box->ScrollX();
+        return InkHeightBetween(box->RenderContent(), x, x + static_cast<int>(first->Box().Width));
+    };
+    const int at144 = drawn_height();
+    EXPECT_NEAR(1.5, static_cast<double>(at144) / at96, 0.15) << at144 << " / " << at96;
+
+    // Saved, it writes the point size the same text writes at 96 DPI.
+    const std::wstring saved144 = note->Folder() + L"at144.rtf", saved96 = note->Folder() + L"at96.rtf";
+    ASSERT_TRUE(box->SaveRtf(saved144, {}));
+    ASSERT_TRUE(reference.Save(saved96));
+    const std::vector<std::string> sizes96 = FontSizesIn(saved96);
+    ASSERT_FALSE(sizes96.empty());
+    EXPECT_EQ(sizes96, FontSizesIn(saved144));
+
+    // A click a third of the way into the second glyph as the display shows it (the 96-DPI place
+    // scaled) puts the caret after the first glyph.
+    const LGlyph* second96 = reference.GlyphAt(1);
+    const Gdiplus::RectF b = second96->Box();
+    const int x = box->Px(static_cast<int>(b.X + b.Width / 3)) - box->ScrollX();
+    const int y = box->Px(static_cast<int>(b.Y + b.Height / 2)) - box->ScrollY();
+    SendMessageW(box->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, Point(x, y));
+    SendMessageW(box->GetHandle(), WM_LBUTTONUP, 0, Point(x, y));
+    PumpMessages();
+    EXPECT_EQ(1, box->CaretOffset());
+    EXPECT_FALSE(box->HasSelection());
+
+    // Moved to a display of 120 DPI, the box makes its glyphs for that one.
+    RECT suggested{100, 100, 400, 400};
+    SendMessageW(note->GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120),
+                 reinterpret_cast<LPARAM>(&suggested));
+    PumpMessages();
+    ASSERT_EQ(120, box->Dpi());
+    const int at120 = drawn_height();
     EXPECT_NEAR(1.25, static_cast<double>(at120) / at96, 0.1) << at120 << " / " << at96;
 }
 

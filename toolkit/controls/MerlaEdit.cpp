@@ -23,8 +23,8 @@ void MerlaEdit::UpdateVisibleWidth() {
     if (!handle_)
         return;
     const RECT rc = ClientRect();
-    visible_width_ = rc.right - left_padding_ - TextIndent();
-    visible_height_ = rc.bottom - top_margin_ - bottom_margin_;
+    visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
+    visible_height_ = rc.bottom - TopMarginPx() - BottomMarginPx();
     Reflow();
     Refresh();
 }
@@ -54,8 +54,8 @@ LSurface MerlaEdit::RenderContent() {
         return s;
     const int W = s.width(), H = s.height();
     if (!cue_.empty() && GetText().empty()) {
-        const int x = TextIndent(), y = top_margin_;
-        const int w = W - x - left_padding_, h = H - y;
+        const int x = doc_.TextIndentPx(), y = TopMarginPx();
+        const int w = W - x - LeftPaddingPx(), h = H - y;
         if (w > 0 && h > 0) {
             auto format = MakeStringFormat(kAlignNear, kAlignNear);
             LSurface text = DrawTextSurface(handle_, *format, cue_, kDefaultTextColor, w, h);
@@ -63,7 +63,7 @@ LSurface MerlaEdit::RenderContent() {
         }
     }
     if (HasPicture()) {
-        const int strip = left_padding_, side = Px(picture_side_);
+        const int strip = LeftPaddingPx(), side = Px(picture_side_);
         DrawPictureFile(ResPicture(picture_, Scale()), s, W - strip + (strip - side) / 2, (H - side) / 2,
                         side, side);
     }
@@ -77,7 +77,7 @@ LSurface MerlaEdit::RenderContent() {
 void MerlaEdit::OnClick(WPARAM keys, int x, int y) {
     LRichEdit::OnClick(keys, x, y);
     const RECT rc = ClientRect();
-    if (HasPicture() && x >= rc.right - left_padding_ && x < rc.right)
+    if (HasPicture() && x >= rc.right - LeftPaddingPx() && x < rc.right)
         SendToSubscribers(kEditCommand, 0, static_cast<LPARAM>(GetId()));
 }
 

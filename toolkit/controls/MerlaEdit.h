@@ -29,7 +29,7 @@ public:
 
     const std::wstring& GetCueText() const { return cue_; }
     // Width of the strip at the right end where the picture sits.
-    int RightStrip() const { return left_padding_; }
+    int RightStrip() const { return LeftPaddingPx(); }
 
 private:
     bool HasPicture() const;

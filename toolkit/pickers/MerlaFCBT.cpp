@@ -79,7 +79,7 @@ void MerlaFCBTEdit::FitLine() {
     const int bottom = top + row->GetHeight();
     scroll_y_ = std::max(0, bottom - static_cast<int>(ClientRect().bottom));
     // The caret's line then counts as inside the box, so keeping the caret in view leaves it there.
-    top_margin_ = std::min(0, top - scroll_y_);
+    top_margin_ = Units(std::min(0, top - scroll_y_));
 }
 
 MerlaFCBT::MerlaFCBT()
