@@ -186,8 +186,8 @@ void LGlyphTChar::Draw(HDC dc, void* bits, const Gdiplus::RectF& rect) {
         return;
     GdiFlush();
     const size_t stride = static_cast<size_t>(scratch.width());
-    const wchar_t shown = mask_ ? L'*' : ch_;
-    const wchar_t shown_low = mask_ ? 0 : low_;
+    const wchar_t shown = ShownHigh();
+    const wchar_t shown_low = ShownLow();
     Gdiplus::Font* drawn = DrawnFont();
     const InkKey key{drawn, KeyOf(shown, shown_low), color_, width, height, overhang_};
     auto cached = t_ink_cache.find(key);
@@ -250,8 +250,7 @@ void LGlyphTChar::DrawOnto(LSurface& surface) {
     const int height = std::max(static_cast<int>(std::ceil(ink_.Height)), line_spacing_);
     if (width <= 0 || height <= 0)
         return;
-    const InkKey key{DrawnFont(), KeyOf(mask_ ? L'*' : ch_, mask_ ? 0 : low_), color_, width, height,
-                     overhang_};
+    const InkKey key{DrawnFont(), KeyOf(ShownHigh(), ShownLow()), color_, width, height, overhang_};
     auto cached = t_ink_cache.find(key);
     if (alpha_ != 255 || cached == t_ink_cache.end() || !surface) {
         Draw(surface.dc(), surface.bits(), ink_);

@@ -55,6 +55,9 @@ private:
     void Measure();
     // The font the glyph is drawn and measured with: font_ at the glyph's DPI.
     Gdiplus::Font* DrawnFont() const;
+    // What is drawn: the character, or the mask's star in a protected box.
+    wchar_t ShownHigh() const { return mask_ ? L'*' : ch_; }
+    wchar_t ShownLow() const { return mask_ ? 0 : low_; }
 
     Gdiplus::Font* font_ = nullptr; // interned, not owned
     uint32_t color_ = kDefaultTextArgb;

@@ -27,6 +27,7 @@
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -59,24 +60,8 @@ void MouseAt(DWORD flags, POINT at) {
     PumpFor(60);
 }
 
-// Rows of the surface holding a pixel at least half covered.
-int InkHeight(const LSurface& s) {
-    int first = -1, last = -1;
-    for (int y = 0; y < s.height(); ++y) {
-        for (int x = 0; x < s.width(); ++x) {
-            if ((s.Pixel(x, y) >> 24) >= 0x80) {
-                if (first < 0)
-                    first = y;
-                last = y;
-                break;
-            }
-        }
-    }
-    return first < 0 ? 0 : last - first + 1;
-}
-
-// Rows holding a pixel at least half covered between the columns from and to.
-int InkHeightBetween(const LSurface& s, int from, int to) {
+// Rows holding a pixel at least half covered between the columns from and to (all by default).
+int InkHeight(const LSurface& s, int from = 0, int to = INT_MAX) {
     int first = -1, last = -1;
     for (int y = 0; y < s.height(); ++y) {
         for (int x = std::max(from, 0); x < std::min(to, s.width()); ++x) {
@@ -278,13 +263,13 @@ TEST(Dpi144, ANotesBoxDrawsItsTextOneAndAHalfTimesAsTallAndSavesItInTheSamePoint
     reference.InsertText(L"国国国");
     reference.Paint();
     const LGlyph* first96 = reference.GlyphAt(0);
-    const int at96 = InkHeightBetween(reference.Surface(), static_cast<int>(first96->Box().X),
-                                      static_cast<int>(first96->Box().GetRight()));
+    const int at96 = InkHeight(reference.Surface(), static_cast<int>(first96->Box().X),
+                               static_cast<int>(first96->Box().GetRight()));
     ASSERT_GT(at96, 0);
     auto drawn_height = [&] {
         const LGlyph* first = box->Document().GlyphAt(0);
         const int x = static_cast<int>(first->Box().X) - box->ScrollX();
-        return InkHeightBetween(box->RenderContent(), x, x + static_cast<int>(first->Box().Width));
+        return InkHeight(box->RenderContent(), x, x + static_cast<int>(first->Box().Width));
     };
     const int at144 = drawn_height();
     EXPECT_NEAR(1.5, static_cast<double>(at144) / at96, 0.15) << at144 << " / " << at96;
