@@ -1,5 +1,7 @@
 #include "toolkit/LWndMenu.h"
 
+#include <algorithm>
+
 #include "toolkit/LWndWithShadow.h"
 #include "toolkit/ToolkitRegistry.h"
 
@@ -56,10 +58,18 @@ POINT LWndMenu::PlacePopup(int x, int y) {
     const int w = wr.right - wr.left, h = wr.bottom - wr.top;
     const RECT screen = VirtualScreen();
     POINT pos{x + 1, y + 1};
-    if (pos.x + w > screen.right)
+    // Flipped to the other side where it does not fit; with room on neither side (a tall menu at a
+    // large display scale), as much as fits, ending at the screen's edge.
+    if (pos.x + w > screen.right) {
         pos.x = x - w;
-    if (pos.y + h > screen.bottom)
+        if (pos.x < screen.left)
+            pos.x = std::max(screen.left, screen.right - w);
+    }
+    if (pos.y + h > screen.bottom) {
         pos.y = y - h - 1;
+        if (pos.y < screen.top)
+            pos.y = std::max(screen.top, screen.bottom - h);
+    }
     return pos;
 }
 

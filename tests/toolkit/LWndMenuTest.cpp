@@ -76,6 +76,12 @@ TEST(LWndMenuPlacement, PopupOpensBesideThePointAndFlipsAtScreenEdges) {
     EXPECT_EQ(p.x, ScreenW() - 10 - 100);
     p = plain.PlacePopup(200, ScreenH() - 10);
     EXPECT_EQ(p.y, ScreenH() - 10 - 80 - 1);
+    // Three quarters of the screen tall, opened at its middle: room neither below nor above.
+    LWndMenu tall;
+    ASSERT_TRUE(tall.Create(0, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP, 0, 0, 100, ScreenH() * 3 / 4,
+                            nullptr));
+    p = tall.PlacePopup(200, ScreenH() / 2);
+    EXPECT_EQ(p.y, ScreenH() / 4);
 
     Menu shadowed(30100);
     p = shadowed.menu.PlacePopup(200, 300);
