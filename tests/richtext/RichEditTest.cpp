@@ -1031,6 +1031,20 @@ TEST_F(RichEditTest, InputMethodStandsAtTheCaretAndAComposedStringIsOneUndoStep)
     Type(L"x");
     Key('Z', true);
     EXPECT_EQ(L"ab中文c", edit_->GetText());
+    // A result handed over whole (GCS_RESULTSTR), as the input methods of Windows do: inserted once,
+    // undone in one step.
+    imc = ImmGetContext(Edit());
+    ASSERT_TRUE(imc);
+    wchar_t composed[] = L"汉字";
+    EXPECT_TRUE(
+        ImmSetCompositionStringW(imc, SCS_SETSTR, composed, sizeof(composed) - sizeof(wchar_t), nullptr, 0));
+    EXPECT_TRUE(ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+    ImmReleaseContext(Edit(), imc);
+    Pump();
+    EXPECT_EQ(L"ab中文汉字c", edit_->GetText());
+    EXPECT_EQ(6, edit_->CaretOffset());
+    Key('Z', true);
+    EXPECT_EQ(L"ab中文c", edit_->GetText());
 
     // Read-only and password edits have no input method: a composition would show what they hide.
     edit_->SetReadOnly(true);

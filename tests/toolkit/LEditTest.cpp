@@ -473,6 +473,19 @@ TEST_F(LEditTest, TheInputMethodStandsAtTheCaretAndItsResultIsOneUndoStep) {
     Key('Z', true);
     EXPECT_EQ(L"abc\nde", edit_->Text());
     EXPECT_EQ(1, edit_->CaretPos());
+    // A result handed over whole (GCS_RESULTSTR), as the input methods of Windows do: inserted once,
+    // one edit.
+    context = ImmGetContext(Edit());
+    wchar_t composed[] = L"汉字";
+    EXPECT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, composed, sizeof(composed) - sizeof(wchar_t),
+                                         nullptr, 0));
+    EXPECT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+    ImmReleaseContext(Edit(), context);
+    Pump();
+    EXPECT_EQ(L"a汉字bc\nde", edit_->Text());
+    EXPECT_EQ(3, edit_->CaretPos());
+    Key('Z', true);
+    EXPECT_EQ(L"abc\nde", edit_->Text());
 }
 
 TEST_F(LEditTest, ASurrogatePairIsOneCharacterForTheCaretBackspaceAndDelete) {
