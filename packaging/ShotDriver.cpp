@@ -26,7 +26,9 @@ constexpr UINT kToolkitCommand = 10002;
 constexpr UINT kTrayNotify = 10006;
 constexpr UINT kAddRichText = 50023;
 constexpr WPARAM kExitCommand = 30103;
+// A note's width in 96-DPI units; on the screen it is as wide at the display's scale.
 constexpr int kNoteWidth = 180;
+constexpr int kUnitDpi = 96;
 constexpr int kWaitMs = 30000;
 constexpr int kPollMs = 100;
 constexpr int kSettleMs = 1500;
@@ -171,13 +173,22 @@ int Tray() {
     return WaitTitled(L"系统托盘菜单");
 }
 
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : kUnitDpi;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kUnitDpi;
+}
+
 // The visible note window at that point of the screen, waited for.
 HWND NoteAt(POINT at) {
+    const int width = MulDiv(kNoteWidth, ScreenDpi(), kUnitDpi);
     HWND note = nullptr;
     WaitFor([&] {
         note = FindVisible([&](HWND h) {
             RECT r{};
-            return HasClass(h, L"LWnd") && GetWindowRect(h, &r) && r.right - r.left == kNoteWidth &&
+            return HasClass(h, L"LWnd") && GetWindowRect(h, &r) && r.right - r.left == width &&
                    PtInRect(&r, at);
         });
         return note != nullptr;

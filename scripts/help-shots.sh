@@ -3,6 +3,8 @@
 # program with sample notes, driven by velin_shotdriver (the program's own messages) and xdotool
 # where only a mouse will do; each window is cut out of a screenshot of the display.
 #   scripts/help-shots.sh <folder for the PNG files>
+# With VELIN_TEST_DPI set (say 144) the display of its own prefix has that DPI, and the places below,
+# in 96-DPI units as the program keeps them, are scaled to it.
 # Any shot that cannot be taken fails the script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,6 +58,9 @@ trap finish EXIT
 
 fail() { echo "help-shots: $*" >&2; exit 1; }
 
+# 96-DPI units to the display's pixels, rounded as the program rounds.
+px() { echo $((($1 * velin_dpi + 48) / 96)); }
+
 # shot <name> <left top width height> [margin]: cuts that part of the display out into <name>.png.
 shot() {
   local name=$1 rect=$2 margin=${3:-0} x y w h
@@ -93,19 +98,19 @@ write_on() { # x y text
   # a throwaway character, taken back, goes first.
   xdotool type --delay 40 "字"
   xdotool key BackSpace
-  xdotool type --delay 40 "$3"
+  xdotool type --delay 100 "$3"
   sleep 1
 }
-write_on 310 215 "周五 15:00 项目评审"
-write_on 530 215 "买牛奶、取快递"
+write_on $(px 310) $(px 215) "周五 15:00 项目评审"
+write_on $(px 530) $(px 215) "买牛奶、取快递"
 
 # The notes on the desktop, and the one made from the tray menu's command; a click on its paper
 # takes the font bar away from the text box.
 drive command 30102 || fail "no new note"
 sleep 2
-xdotool mousemove 1700 330 click 1
+xdotool mousemove $((1920 - $(px 220))) $(px 330) click 1
 sleep 1
-shot notes "300 200 400 180"
+shot notes "$(px 300) $(px 200) $(px 400) $(px 180)"
 
 # The tray menu opens where the pointer is.
 xdotool mousemove 700 450
@@ -114,7 +119,7 @@ xdotool mousemove 1400 900 click 1
 sleep 1
 
 # A note's menu, opened with a right click on the note.
-xdotool mousemove 390 330 click 3
+xdotool mousemove $(px 390) $(px 330) click 3
 shot note-menu "$(drive window 子标签窗口菜单)"
 xdotool mousemove 1400 900 click 1
 sleep 1
@@ -124,7 +129,7 @@ drive command 30104 || fail "no manager"
 manager=$(drive largest) || fail "no manager: $manager"
 shot manager "$manager"
 read -r mx my mw mh <<< "$manager"
-xdotool mousemove $((mx + 312)) $((my + 45)) click 1
+xdotool mousemove $((mx + $(px 312))) $((my + $(px 45))) click 1
 sleep 2
 shot settings "$(drive largest)"
 
@@ -134,12 +139,12 @@ shot about "$(drive window Velin)"
 
 # The reminder dialog of the first note, with a time group made by clicking the palette's labels
 # (minute, hour, Monday, Friday, "置顶"; places inside the dialog).
-drive note-command 30214 390 330 || fail "no reminder dialog"
+drive note-command 30214 $(px 390) $(px 330) || fail "no reminder dialog"
 reminder=$(drive window 提醒设置) || fail "no reminder dialog: $reminder"
 read -r rx ry rw rh <<< "$reminder"
 for at in "318 81" "388 81" "324 145" "540 145" "324 241"; do
   read -r ax ay <<< "$at"
-  xdotool mousemove $((rx + ax)) $((ry + ay)) click 1
+  xdotool mousemove $((rx + $(px $ax))) $((ry + $(px $ay))) click 1
   sleep 0.7
 done
 shot reminder "$(drive window 提醒设置)"

@@ -37,6 +37,8 @@ help_src=$work/help
 cp -r "$root/help" "$help_src"
 mkdir -p "$help_src/images"
 VELIN_BUILD=$build "$root/scripts/help-shots.sh" "$help_src/images"
+# The same at 150 % (144 DPI), for the page on display scaling.
+VELIN_TEST_DPI=144 VELIN_BUILD=$build "$root/scripts/help-shots.sh" "$help_src/images/150"
 # The pages are UTF-8 and say so; the viewer reads the project, the contents and the index in the
 # code page of the help file's language (Chinese, 936).
 for f in velin.hhp toc.hhc index.hhk; do

@@ -381,6 +381,9 @@ TEST_F(Package, TheInstallerInstallsRegistersRunsAndUninstallsKeepingTheNotes) {
          {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
         EXPECT_NE(manifest.find(os), std::string::npos) << os;
+    // Drawn at the monitor's DPI, never stretched by the system.
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
 
     // The installed program runs: its tray icon's menu makes a note.
     RunFrom(dir);

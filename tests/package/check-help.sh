@@ -10,7 +10,7 @@ for page in "$src"/*.html; do
   name=$(basename "$page")
   grep -qx "/$name" <<< "$listing" || { echo "help.chm lacks the page $name" >&2; fail=1; }
 done
-for picture in $(grep -oh 'images/[a-z-]*\.png' "$src"/*.html | sort -u); do
+for picture in $(grep -oh 'images/[a-z0-9/-]*\.png' "$src"/*.html | sort -u); do
   grep -qx "/$picture" <<< "$listing" || { echo "help.chm lacks the picture $picture" >&2; fail=1; }
 done
 toc=$(mktemp)
