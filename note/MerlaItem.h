@@ -140,6 +140,8 @@ public:
     LSurface RenderContent() override;
     LSurface RenderContentRect(const RECT& cut, POINT& origin) override;
     bool DecoratesPresent() const override { return true; } // the grip
+    // A wobbling or animated note is redrawn many times a second.
+    bool KeepsBackBuffer() const override { return reminding_ || !gif_name_.empty(); }
     bool OnCreate() override;
     bool IsMoving() override;
     void CopyBackBuffer(LSurface& surface) override;

@@ -331,8 +331,11 @@ LRESULT LWnd::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
         break;
     case WM_ACTIVATE:
         active_ = LOWORD(wp) != WA_INACTIVE;
-        if (!active_)
+        if (!active_) {
             presented_.Reset();
+            if (IsLayered())
+                SetTimer(handle_, kLetGoTimer, kLetGoAfterMs, nullptr);
+        }
         if (LOWORD(wp) == WA_INACTIVE)
             OnKillFocus(FromHandle(reinterpret_cast<HWND>(lp)));
         break;
@@ -365,6 +368,10 @@ LRESULT LWnd::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
             OnEscape();
         break;
     case WM_TIMER:
+        if (wp == kLetGoTimer) {
+            LetGoOfPictures();
+            return 0;
+        }
         OnTimer(wp);
         break;
     case WM_MOUSEMOVE:
@@ -890,7 +897,9 @@ bool LWnd::RedrawRect(HWND source, const LWndSet& excluded, int left, int top, i
         batch_dirty_ = true;
         return false;
     }
-    if (!back_buffer_)
+    // A back buffer let go (or never made) is composed whole, not just in the part asked for.
+    const bool whole = !back_buffer_;
+    if (whole)
         CreateBackBuffer();
     if (!back_buffer_)
         return false;
@@ -898,7 +907,9 @@ bool LWnd::RedrawRect(HWND source, const LWndSet& excluded, int left, int top, i
     MapWindowPoints(nullptr, handle_, reinterpret_cast<POINT*>(&rc), 2);
     // Only the part inside the back buffer can change.
     const RECT buffer{0, 0, back_buffer_.width(), back_buffer_.height()};
-    if (!IntersectRect(&rc, &rc, &buffer))
+    if (whole)
+        rc = buffer;
+    else if (!IntersectRect(&rc, &rc, &buffer))
         return false;
     LSurface work; // made by Compose, of the rectangle's size
     if (!Compose(source, handle_, work, rc.left, rc.top, rc.right, rc.bottom, excluded))
@@ -929,8 +940,27 @@ bool LWnd::RedrawWithout(LWnd* child) {
 }
 
 void LWnd::CopyBackBuffer(LSurface& surface) {
-    if (back_buffer_)
-        surface.BlendFrom(back_buffer_, 0, 0);
+    if (const LSurface& back = BackBuffer())
+        surface.BlendFrom(back, 0, 0);
+}
+
+const LSurface& LWnd::BackBuffer() {
+    if (!back_buffer_ && handle_ && !(StyleOf(handle_) & WS_CHILD))
+        Redraw();
+    return back_buffer_;
+}
+
+bool LWnd::KeepsBackBuffer() const {
+    return false;
+}
+
+void LWnd::LetGoOfPictures() {
+    KillTimer(handle_, kLetGoTimer);
+    // Not while a dialog of the window runs: its handler may still hold on to the picture.
+    if (active_ || batch_ > 0 || dialogs_open_ > 0 || KeepsBackBuffer() || !IsLayered())
+        return;
+    presented_.Reset();
+    back_buffer_.Reset();
 }
 
 bool LWnd::CopyBackBufferRect(LSurface&, const RECT&) {
@@ -980,6 +1010,8 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
             screen_stale_ = true;
             return;
         }
+        if (!back_buffer_)
+            Redraw(); // let go while the window was idle
         const RECT client = ClientRect();
         RECT dirty = rect;
         MapWindowPoints(source, handle_, reinterpret_cast<POINT*>(&dirty), 2);
@@ -1028,8 +1060,10 @@ void LWnd::PresentArea(HWND source, const RECT& rect, bool dirty_only) {
         info.prcDirty = whole ? nullptr : &dirty;
         screen_stale_ = UpdateLayeredWindowIndirect(handle_, &info) == FALSE;
         pushed_size_ = size;
-        if (!active_)
+        if (!active_) {
             presented_.Reset(); // an inactive window's picture changes seldom: not worth its memory
+            SetTimer(handle_, kLetGoTimer, kLetGoAfterMs, nullptr);
+        }
         return;
     }
     if (!back_buffer_)

@@ -123,6 +123,9 @@ public:
     // Drawn over the window's own picture as it is composed (a caret): `work` holds the client
     // rectangle `cut`.
     virtual void PaintOverContent(LSurface& work, const RECT& cut);
+    // True while the window is redrawn so often, active or not, that its back buffer is worth keeping
+    // (an animation).
+    virtual bool KeepsBackBuffer() const;
 
     // --- non-virtual operations
     // Many changes at once (a page building its children, a list refilled): between the first
@@ -170,7 +173,9 @@ public:
     bool IsPressed() const { return pressed_ != 0; }
     int GetAlpha() const { return alpha_; }
     void SetAlpha(int alpha) { alpha_ = alpha; }
-    const LSurface& BackBuffer() const { return back_buffer_; }
+    // The window's composed picture. A top-level window lets it go while inactive and idle; asked for
+    // then, it is composed again first.
+    const LSurface& BackBuffer();
     // The picture last pushed to the screen when it is not the back buffer itself; often empty.
     const LSurface& PresentedPicture() const { return presented_; }
     RECT ClientRect() const;
@@ -219,10 +224,15 @@ protected:
     bool screen_stale_ = true;
     SIZE pushed_size_{0, 0}; // of the window when its picture was last pushed
     bool active_ = false;    // as the last WM_ACTIVATE said; asking the system costs a round trip
+    // An inactive window's pictures go once it has been idle this long after a push: most notes
+    // change seldom, and each picture costs the memory of the whole window.
+    static constexpr UINT_PTR kLetGoTimer = 60030;
+    static constexpr UINT kLetGoAfterMs = 500;
 
 private:
     friend class LDialogScope;
     void PresentArea(HWND source, const RECT& rect, bool dirty_only);
+    void LetGoOfPictures();
     // Takes the new DPI for the window and its descendants: children keep their size and place in
     // 96-DPI units, the top-level window takes the rectangle the system suggests (null: keeps its place).
     void ApplyDpi(int dpi, const RECT* suggested);

@@ -16,7 +16,7 @@ struct Scene {
         EXPECT_TRUE(below.CreateChild(top, 10, 10, 50, 50));
         EXPECT_TRUE(above.CreateChild(top, 40, 40, 50, 50));
     }
-    uint32_t At(int x, int y) const { return top.BackBuffer().Pixel(x, y); }
+    uint32_t At(int x, int y) { return top.BackBuffer().Pixel(x, y); }
 };
 
 } // namespace
@@ -120,4 +120,35 @@ TEST(LWndCompose, ZeroSizedWindowGivesNoPictureAndLeavesTheBufferAlone) {
     LSurface s = CreateSurface(nullptr, 3, 2, 0x80FFFFFF);
     ASSERT_TRUE(s);
     EXPECT_EQ(s.Pixel(2, 1), 0x80808080u);
+}
+
+namespace {
+
+struct IdleWnd : ColorWnd {
+    using ColorWnd::ColorWnd;
+    bool HoldsBackBuffer() const { return static_cast<bool>(back_buffer_); }
+};
+
+} // namespace
+
+// Most notes change seldom: an inactive window lets its picture go once idle, and a later change in
+// part of it composes it whole again.
+TEST(LWndCompose, AnIdleInactiveWindowLetsItsPictureGoAndComposesItWholeAgain) {
+    IdleWnd top(kRed);
+    ASSERT_TRUE(top.CreateTop(100, 100, 120, 100));
+    ColorWnd child(kGreen);
+    ASSERT_TRUE(child.CreateChild(top, 10, 10, 50, 50));
+    ShowWindow(top.GetHandle(), SW_SHOWNOACTIVATE);
+    ASSERT_NE(GetActiveWindow(), top.GetHandle());
+    top.Redraw();
+    top.Present();
+    EXPECT_TRUE(top.HoldsBackBuffer());
+    PumpFor(800);
+    EXPECT_FALSE(top.HoldsBackBuffer());
+    // The child redraws itself: all of the window is there again, not just the child's part.
+    top.argb_ = kBlue;
+    ASSERT_TRUE(child.Redraw());
+    ASSERT_TRUE(top.HoldsBackBuffer());
+    EXPECT_EQ(top.BackBuffer().Pixel(100, 90), kBlue);
+    EXPECT_EQ(top.BackBuffer().Pixel(30, 30), kGreen);
 }
