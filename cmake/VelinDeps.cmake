@@ -6,6 +6,8 @@ elseif(DEFINED ENV{HOME})
 endif()
 set(VELIN_DEPS_PREFIX "${velin_default_prefix}" CACHE PATH "Prefix holding minizip, Crypto++ and pugixml for the target")
 
+# The static library: the program's folder ships no zlib1.dll, and Windows has none of its own.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
 find_library(MINIZIP_LIB NAMES minizip PATHS ${VELIN_DEPS_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)

@@ -12,9 +12,11 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,27 @@ std::string Manifest(const std::wstring& exe) {
     }
     FreeLibrary(m);
     return text;
+}
+
+// The libraries the program's image imports, upper-cased.
+std::set<std::string> ImportedLibraries(const std::wstring& exe) {
+    std::set<std::string> names;
+    HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!m)
+        return names;
+    // A module loaded as an image resource is flagged in its low bits.
+    const auto* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(m) & ~ULONG_PTR{3});
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+         dir.VirtualAddress && d->Name; ++d) {
+        std::string name = reinterpret_cast<const char*>(base + d->Name);
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::toupper(c); });
+        names.insert(name);
+    }
+    FreeLibrary(m);
+    return names;
 }
 
 // The notes stored in the default group: one folder each.
@@ -384,6 +407,15 @@ TEST_F(Package, TheInstallerInstallsRegistersRunsAndUninstallsKeepingTheNotes) {
     // Drawn at the monitor's DPI, never stretched by the system.
     EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
     EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
+    // The folder holds no libraries: the program needs none but those every Windows has.
+    const std::set<std::string> system{
+        "ADVAPI32.DLL", "COMDLG32.DLL", "CRYPT32.DLL", "GDI32.DLL", "GDIPLUS.DLL", "IMM32.DLL",
+        "KERNEL32.DLL", "MSIMG32.DLL",  "MSVCRT.DLL",  "OLE32.DLL", "SECUR32.DLL", "SHELL32.DLL",
+        "SHLWAPI.DLL",  "USER32.DLL",   "WININET.DLL", "WINMM.DLL", "WS2_32.DLL"};
+    const std::set<std::string> imported = ImportedLibraries(exe);
+    EXPECT_FALSE(imported.empty());
+    for (const std::string& name : imported)
+        EXPECT_TRUE(system.count(name)) << name << " is not a library of the system";
 
     // The installed program runs: its tray icon's menu makes a note.
     RunFrom(dir);
