@@ -565,7 +565,11 @@ void MerlaItem::PaintBackground() {
             drawn = gif_.DrawPicture(g, Folder(), gif_name_, 0, 0, rc.right, rc.bottom);
         }
     }
-    if (!drawn && picture_ && !bkimage_.empty() && FileExists(Folder() + bkimage_)) {
+    if (!drawn && !bkimage_.empty() && FileExists(Folder() + bkimage_)) {
+        if (!picture_)
+            picture_ = LoadPictureCopy(Folder() + bkimage_); // let go while the note was idle
+    }
+    if (!drawn && picture_ && !bkimage_.empty()) {
         auto target = surface.MakeBitmap();
         if (target) {
             Gdiplus::Graphics g(target.get());
@@ -584,6 +588,19 @@ void MerlaItem::PaintBackground() {
     background_ = drawn ? std::move(surface) : LSurface();
 }
 
+// An idle note keeps the smaller of its picture as decoded and as drawn at its size (a photo is
+// many times the note; a small pattern is stretched to it), and makes the other again when needed.
+void MerlaItem::OnPicturesLetGo() {
+    if (!picture_ || !background_ || !gif_name_.empty())
+        return;
+    const double decoded = static_cast<double>(picture_->GetWidth()) * picture_->GetHeight();
+    const double drawn = static_cast<double>(background_.width()) * background_.height();
+    if (decoded > drawn)
+        picture_.reset();
+    else
+        background_ = LSurface();
+}
+
 LSurface MerlaItem::RenderContent() {
     POINT origin{};
     return RenderContentRect(ClientRect(), origin);
@@ -595,6 +612,8 @@ LSurface MerlaItem::RenderContentRect(const RECT& cut, POINT& origin) {
     LSurface surface = CreateSurface(handle_, cut.right - cut.left, cut.bottom - cut.top, 0);
     if (!surface || alpha_ <= 0)
         return surface;
+    if (!background_ && picture_)
+        PaintBackground(); // let go while the note was idle
     if (!background_) {
         const uint32_t a = static_cast<uint32_t>(std::min(alpha_, 255)) << 24;
         surface.Fill(a | (kGreyPaper & 0x00FFFFFF));
@@ -679,8 +698,9 @@ bool MerlaItem::SetBackground(const std::wstring& file, bool delete_old) {
         gif_name_ = file;
     }
     picture_ = LoadPictureCopy(folder + file);
+    const bool loaded = picture_ != nullptr;
     PaintBackground();
-    return picture_ != nullptr;
+    return loaded;
 }
 
 bool MerlaItem::ChooseBackground() {

@@ -142,6 +142,7 @@ public:
     bool DecoratesPresent() const override { return true; } // the grip
     // A wobbling or animated note is redrawn many times a second.
     bool KeepsBackBuffer() const override { return reminding_ || !gif_name_.empty(); }
+    void OnPicturesLetGo() override;
     bool OnCreate() override;
     bool IsMoving() override;
     void CopyBackBuffer(LSurface& surface) override;

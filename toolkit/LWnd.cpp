@@ -961,7 +961,10 @@ void LWnd::LetGoOfPictures() {
         return;
     presented_.Reset();
     back_buffer_.Reset();
+    OnPicturesLetGo();
 }
+
+void LWnd::OnPicturesLetGo() {}
 
 bool LWnd::CopyBackBufferRect(LSurface&, const RECT&) {
     return false;

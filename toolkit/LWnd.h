@@ -126,6 +126,9 @@ public:
     // True while the window is redrawn so often, active or not, that its back buffer is worth keeping
     // (an animation).
     virtual bool KeepsBackBuffer() const;
+    // The window, inactive and idle, let its composed picture go: pictures it keeps only to compose
+    // that one can go too.
+    virtual void OnPicturesLetGo();
 
     // --- non-virtual operations
     // Many changes at once (a page building its children, a list refilled): between the first

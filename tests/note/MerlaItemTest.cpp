@@ -294,6 +294,27 @@ TEST(MerlaItem, BackgroundPictureReplacesAndDeletesTheOldFile) {
     EXPECT_FALSE(kept.empty());
 }
 
+// An idle note keeps only the smaller form of its picture, as decoded or as drawn at its size; the
+// paper is the same when the note is next composed or resized.
+TEST(MerlaItem, AnIdleNoteKeepsOneFormOfItsPictureAndItsPaperStaysTheSame) {
+    const std::wstring pattern_file = ExeDir() + L"pattern.png", photo_file = ExeDir() + L"photo.png";
+    ASSERT_TRUE(WriteSolidPng(pattern_file, 0xFFFF0000));
+    ASSERT_TRUE(WriteSolidPng(photo_file, 0xFF0000FF, 900, 600));
+    auto pattern = OpenNote({}, {100, 100, 280, 280});
+    auto photo = OpenNote({}, {300, 100, 480, 280});
+    ASSERT_TRUE(pattern->UseBackgroundFile(pattern_file, L"pattern.png"));
+    ASSERT_TRUE(photo->UseBackgroundFile(photo_file, L"photo.png"));
+    ColorWnd elsewhere(Opaque(0x00FF00));
+    ASSERT_TRUE(elsewhere.CreateTop(600, 100, 50, 50, true)); // takes the activation
+    pattern->PresentAll();
+    photo->PresentAll();
+    PumpFor(800);
+    EXPECT_EQ(pattern->BackBuffer().Pixel(90, 90), Opaque(0xFF0000));
+    SetWindowPos(photo->GetHandle(), nullptr, 0, 0, 200, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    EXPECT_EQ(photo->BackBuffer().Pixel(150, 150), Opaque(0x0000FF));
+}
+
 TEST(MerlaItem, HidingWritesTheFlagAndASnapshotThatGoesWhenTheNoteReturns) {
     auto note = OpenNote();
     ASSERT_TRUE(note->WriteHidden());

@@ -19,7 +19,7 @@ template <class Condition> bool PumpUntil(Condition done, int ms) {
 }
 
 // A 40 x 30 PNG file of one straight ARGB colour.
-bool WriteSolidPng(const std::wstring& path, uint32_t argb);
+bool WriteSolidPng(const std::wstring& path, uint32_t argb, int width = 40, int height = 30);
 
 // Premultiplied pixel of an opaque colour.
 constexpr uint32_t Opaque(uint32_t rgb) {
