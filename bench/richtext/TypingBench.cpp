@@ -151,8 +151,11 @@ void PrintBreakdown(const char* label, const Breakdown& b) {
 class FloorWindow {
 public:
     FloorWindow(int width, int height) : width_(width), height_(height) {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
-                                  kFloorX, kFloorY, width, height, nullptr, nullptr, nullptr, nullptr);
+        // Shown without taking activation: the window typed into stays the active one, as it is for a
+        // user, and an active window keeps what it presented where an inactive one lets it go.
+        window_ =
+            CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP,
+                            kFloorX, kFloorY, width, height, nullptr, nullptr, nullptr, nullptr);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
         info.bmiHeader.biWidth = width;
@@ -167,6 +170,7 @@ public:
         if (pixels_)
             std::fill(pixels_, pixels_ + static_cast<size_t>(width) * height, 0xFFFFFFFFu);
         Push(height); // the whole window once, as any window starts
+        ShowWindow(window_, SW_SHOWNA);
     }
     ~FloorWindow() {
         SelectObject(dc_, old_);
@@ -217,6 +221,7 @@ private:
 
 Breakdown g_box_breakdown;
 double g_box_floor = -1;
+bool g_box_active = false;
 
 struct DocumentFigures {
     VelinFigures velin;
@@ -322,7 +327,9 @@ double NoteBoxTyping(const std::wstring& text) {
         box->HandleKey(VK_RIGHT); // scrolls the caret into view
         box->HandleKey(VK_LEFT);
         FloorWindow bare(Px(kNoteSide), Px(kNoteSide));
+        SetActiveWindow(note.GetHandle()); // typed into, as after a click into the note
         Pump();
+        g_box_active = GetActiveWindow() == note.GetHandle();
         for (int i = 0; i < kKeystrokes; ++i) {
             const auto start = Clock::now();
             SendMessageW(box->GetHandle(), WM_CHAR, L'a' + i % 26, 1);
@@ -584,6 +591,8 @@ int wmain(int argc, wchar_t** argv) {
         note_box, kNoteSide, kNoteSide, Px(kNoteSide), Px(kNoteSide));
     PrintBreakdown("", g_box_breakdown);
     PrintFloor(note_box, g_box_floor, Px(kNoteSide), Px(kNoteSide), g_box_breakdown.band);
+    if (!g_box_active)
+        std::printf("             (the note was not the active window: each keystroke presented it whole)\n");
     std::printf("  RichEdit   %.2f ms per character at %d x %d px\n", riched_note, Px(kEditWidth),
                 Px(kNoteSide));
     if (riched_note > 0)
