@@ -43,6 +43,8 @@ constexpr int kNoteSide = 300;
 constexpr int kShortLine = 1000;
 constexpr int kLongLine = 10000;
 constexpr int kLineEditHeight = 60;
+constexpr double kActivationSettleMs = 300;
+constexpr DWORD kSettleStepMs = 10;
 // The paper around the edit, on each side.
 constexpr int kPaperMargin = 10;
 
@@ -221,7 +223,7 @@ private:
 
 Breakdown g_box_breakdown;
 double g_box_floor = -1;
-bool g_box_active = false;
+int g_box_active = 0; // keystrokes that found the note active
 
 struct DocumentFigures {
     VelinFigures velin;
@@ -327,10 +329,19 @@ double NoteBoxTyping(const std::wstring& text) {
         box->HandleKey(VK_RIGHT); // scrolls the caret into view
         box->HandleKey(VK_LEFT);
         FloorWindow bare(Px(kNoteSide), Px(kNoteSide));
-        SetActiveWindow(note.GetHandle()); // typed into, as after a click into the note
+        // Typed into, as after a click into the note. Without a window manager the display's focus
+        // events come late and may take the activation away again for a while; they are let in first.
+        SetForegroundWindow(note.GetHandle());
+        for (const auto settle = Clock::now(); Ms(settle) < kActivationSettleMs;) {
+            Pump();
+            if (GetActiveWindow() != note.GetHandle())
+                SetForegroundWindow(note.GetHandle());
+            Sleep(kSettleStepMs);
+        }
         Pump();
-        g_box_active = GetActiveWindow() == note.GetHandle();
         for (int i = 0; i < kKeystrokes; ++i) {
+            if (GetActiveWindow() == note.GetHandle())
+                ++g_box_active;
             const auto start = Clock::now();
             SendMessageW(box->GetHandle(), WM_CHAR, L'a' + i % 26, 1);
             times.push_back(Ms(start));
@@ -591,8 +602,8 @@ int wmain(int argc, wchar_t** argv) {
         note_box, kNoteSide, kNoteSide, Px(kNoteSide), Px(kNoteSide));
     PrintBreakdown("", g_box_breakdown);
     PrintFloor(note_box, g_box_floor, Px(kNoteSide), Px(kNoteSide), g_box_breakdown.band);
-    if (!g_box_active)
-        std::printf("             (the note was not the active window: each keystroke presented it whole)\n");
+    // An inactive window does not keep what it presented: each keystroke copies its whole picture.
+    std::printf("             (the note active at %d of %d keystrokes)\n", g_box_active, kKeystrokes);
     std::printf("  RichEdit   %.2f ms per character at %d x %d px\n", riched_note, Px(kEditWidth),
                 Px(kNoteSide));
     if (riched_note > 0)
