@@ -1,7 +1,8 @@
 // Start-up of the real program: Velin.exe is copied into a scratch program folder holding N stored
 // notes, started, and timed until every note window is shown; its working set is read a second
 // later, then it is asked to exit and timed until its process ends. A bare program making as many
-// layered windows is the floor of both.
+// layered windows is the floor of both. The notes are stored 180 x 180 units as always; the program
+// makes them the display's pixels (270 x 270 at 144 DPI) and so does the floor.
 //   bench_startup.exe                      N = 10, 100, 300, three runs each
 //   bench_startup.exe 50 200 --runs 5      other sizes and run counts
 //   bench_startup.exe --pictures 0         no note carries a background picture (default: every 4th)
@@ -33,8 +34,10 @@ constexpr int kDefaultSizes[] = {10, 100, 300};
 constexpr int kDefaultRuns = 3;
 constexpr int kDefaultPictureEvery = 4;
 constexpr int kFirstNoteId = 200000;
-constexpr int kNoteSize = 180;
-constexpr int kScreenWidth = 1920;
+constexpr int kNoteSize = 180; // 96-DPI units, as in the records
+constexpr int kBaseDpi = 96;
+constexpr int kBytesPerPixel = 4;
+constexpr int kScreenWidth = 1920; // pixels
 constexpr int kScreenHeight = 1080;
 constexpr int kOpaque = 255;
 constexpr DWORD kPollMs = 5;
@@ -72,6 +75,31 @@ constexpr double kExitRatioTarget = 1.5;
 constexpr double kLinearSlack = 1.5;
 
 constexpr double kMb = 1024.0 * 1024.0;
+
+using GetDpiForSystemFn = UINT(WINAPI*)();
+
+// The DPI a new window gets: GetDpiForSystem where the system has it (Windows 10 on), otherwise the
+// screen's.
+int DisplayDpi() {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto for_system = user32 ? reinterpret_cast<GetDpiForSystemFn>(
+                                         reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")))
+                                   : nullptr;
+    if (for_system) {
+        if (const UINT dpi = for_system())
+            return static_cast<int>(dpi);
+    }
+    int dpi = 0;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : kBaseDpi;
+}
+
+int ToPixels(int units, int dpi) {
+    return MulDiv(units, dpi, kBaseDpi);
+}
 
 double Frequency() {
     LARGE_INTEGER f;
@@ -246,10 +274,11 @@ WindowScan Scan(DWORD pid, bool list = false) {
     return scan;
 }
 
-// Spread over the screen; with more notes than places they overlap, as real desktops do.
-NoteRect PlaceNote(int i) {
-    const int x = (i * 197) % (kScreenWidth - kNoteSize);
-    const int y = (i * 113) % (kScreenHeight - kNoteSize);
+// Spread over the screen, in units, so that at any DPI every note is on it; with more notes than
+// places they overlap, as real desktops do.
+NoteRect PlaceNote(int i, int dpi) {
+    const int x = (i * 197) % (MulDiv(kScreenWidth, kBaseDpi, dpi) - kNoteSize);
+    const int y = (i * 113) % (MulDiv(kScreenHeight, kBaseDpi, dpi) - kNoteSize);
     return NoteRect{x, y, x + kNoteSize, y + kNoteSize};
 }
 
@@ -286,7 +315,8 @@ bool WriteNote(const std::wstring& items, int i, const std::wstring& picture, bo
         if (!CopyFileW(picture.c_str(), (folder + bkimage).c_str(), FALSE))
             return false;
     }
-    const NoteRect r = PlaceNote(i);
+    static const int dpi = DisplayDpi();
+    const NoteRect r = PlaceNote(i, dpi);
     CXmlDoc doc;
     doc.AddNext(NoteKey::kNoteRoot);
     doc.Into();
@@ -535,8 +565,8 @@ RunResult RunOnce(const std::wstring& run, int notes, const std::wstring& bare_a
     return result;
 }
 
-// The floor: the least a program does for the same picture. It makes N layered 180 x 180 windows
-// where the notes stand and pushes one picture into each, then waits to be told to exit (its main
+// The floor: the least a program does for the same picture. It makes N layered windows of the notes'
+// pixels where the notes stand and pushes one picture into each, then waits to be told to exit (its main
 // window is the kind the scan takes for one).
 constexpr wchar_t kBareArg[] = L"--bare";
 constexpr uint32_t kBarePaper = 0xFFADADAC;
@@ -558,10 +588,12 @@ int BareProgram(int notes) {
         return 1;
     CreateWindowExW(WS_EX_NOACTIVATE, kNoteClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance,
                     nullptr);
+    const int dpi = DisplayDpi();
+    const int side = ToPixels(kNoteSize, dpi);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kNoteSize;
-    info.bmiHeader.biHeight = -kNoteSize;
+    info.bmiHeader.biWidth = side;
+    info.bmiHeader.biHeight = -side;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
@@ -570,16 +602,16 @@ int BareProgram(int notes) {
     if (!bitmap || !dc)
         return 1;
     SelectObject(dc, bitmap);
-    std::fill_n(static_cast<uint32_t*>(bits), kNoteSize * kNoteSize, kBarePaper);
+    std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(side) * side, kBarePaper);
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    SIZE size{kNoteSize, kNoteSize};
+    SIZE size{side, side};
     POINT origin{0, 0};
     for (int i = 0; i < notes; ++i) {
-        const NoteRect r = PlaceNote(i);
-        HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kNoteClass, L"", WS_POPUP, r.left, r.top,
-                                 kNoteSize, kNoteSize, nullptr, nullptr, wc.hInstance, nullptr);
+        const NoteRect r = PlaceNote(i, dpi);
+        POINT pos{ToPixels(r.left, dpi), ToPixels(r.top, dpi)};
+        HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kNoteClass, L"", WS_POPUP, pos.x, pos.y,
+                                 side, side, nullptr, nullptr, wc.hInstance, nullptr);
         ShowWindow(w, SW_SHOWNOACTIVATE);
-        POINT pos{r.left, r.top};
         UpdateLayeredWindow(w, nullptr, &pos, &size, dc, &origin, 0, &blend, ULW_ALPHA);
     }
     MSG msg;
@@ -806,8 +838,12 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring root = ExeDir() + L"bench-startup\\";
     RemoveFolder(root);
     EnsureFolder(root);
-    std::printf("start-up of Velin.exe with N stored notes of %dx%d, %d runs each; ", kNoteSize, kNoteSize,
-                options.runs);
+    const int dpi = DisplayDpi();
+    const int side = ToPixels(kNoteSize, dpi);
+    std::printf("display: %d DPI (scale %.2f); a note of %dx%d units is %dx%d pixels\n", dpi,
+                static_cast<double>(dpi) / kBaseDpi, kNoteSize, kNoteSize, side, side);
+    std::printf("start-up of Velin.exe with N stored notes of %dx%d units, %d runs each; ", kNoteSize,
+                kNoteSize, options.runs);
     if (options.picture_every)
         std::printf("1 note in %d carries %ls as its background picture", options.picture_every, kPicture);
     else
@@ -852,15 +888,33 @@ int wmain(int argc, wchar_t** argv) {
 
     for (size_t i = 0; i < sizes.size(); ++i)
         PrintSize(sizes[i], i ? &sizes[i - 1] : nullptr);
-    std::printf(
-        "floor: a bare program making %d layered %dx%d windows, a picture pushed into each: median %.0f ms, "
-        "working set %.1f MB\n",
-        largest, kNoteSize, kNoteSize, floor.median_ms, floor.working_set_mb);
-    if (floor.ok_runs && sizes.back().ok_runs)
+    std::printf("floor: a bare program making %d layered %dx%d-pixel windows, a picture pushed into each: "
+                "median %.0f "
+                "ms, working set %.1f MB\n",
+                largest, side, side, floor.median_ms, floor.working_set_mb);
+    if (floor.ok_runs && sizes.back().ok_runs) {
         std::printf(
-            "ratio N=%d / floor: %.2f (target 1.5); memory per note %.3f MB against the floor's %.3f MB\n",
+            "ratio N=%d / floor: %.2f (target 1.5); memory per note %.3f MB against the floor's %.3f MB per "
+            "window\n",
             largest, sizes.back().median_ms / floor.median_ms, sizes.back().working_set_mb / largest,
             floor.working_set_mb / largest);
+        // The slope leaves out what the process has before its first window; one window's pixels are
+        // what a note's picture must hold at least once.
+        if (sizes.size() > 1 && floors.size() > 1 && sizes[sizes.size() - 2].ok_runs &&
+            floors[floors.size() - 2].ok_runs) {
+            const SizeSummary& a = sizes[sizes.size() - 2];
+            const SizeSummary& fa = floors[floors.size() - 2];
+            const double dn = largest - a.notes;
+            const double note_mb = (sizes.back().working_set_mb - a.working_set_mb) / dn;
+            const double floor_mb = (floor.working_set_mb - fa.working_set_mb) / dn;
+            const double pixels_mb = static_cast<double>(side) * side * kBytesPerPixel / kMb;
+            std::printf(
+                "memory growth per note N=%d-%d: %.3f MB against the floor's %.3f MB per window (%.2f x); "
+                "one note's %dx%d pixels are %.3f MB\n",
+                a.notes, largest, note_mb, floor_mb, floor_mb > 0 ? note_mb / floor_mb : 0.0, side, side,
+                pixels_mb);
+        }
+    }
     PrintVerdict(sizes);
     PrintExits(sizes, floors);
     const SizeSummary& plain = sizes.back();

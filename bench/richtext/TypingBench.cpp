@@ -1,7 +1,8 @@
-// Typing into the middle of a 10,000-character document with wrapping on, in a 300-pixel-wide edit:
-// one character message each, timed until the window has been presented. Two documents: 200 short
-// paragraphs, and one paragraph of the whole length. The platform's RichEdit control (riched20,
-// EM_REPLACESEL then a synchronous paint) does the same work as a yardstick.
+// Typing into the middle of a 10,000-character document with wrapping on, in an edit 300 units wide
+// (pixels at 96 DPI, more on a denser display): one character message each, timed until the window
+// has been presented. Two documents: 200 short paragraphs, and one paragraph of the whole length. The
+// platform's RichEdit control (riched20, EM_REPLACESEL then a synchronous paint) of the same pixels
+// does the same work as a yardstick.
 #include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
 #include "base/DirUtils.h"
@@ -10,6 +11,7 @@
 #include "richtext/LGlyphEditRow.h"
 #include "richtext/LGlyphTChar.h"
 #include "richtext/LRichEdit.h"
+#include "toolkit/Dpi.h"
 #include "toolkit/LEdit.h"
 #include "toolkit/Toolkit.h"
 
@@ -41,6 +43,17 @@ constexpr int kNoteSide = 300;
 constexpr int kShortLine = 1000;
 constexpr int kLongLine = 10000;
 constexpr int kLineEditHeight = 60;
+constexpr double kActivationSettleMs = 300;
+constexpr DWORD kSettleStepMs = 10;
+// The paper around the edit, on each side.
+constexpr int kPaperMargin = 10;
+
+// The display's DPI, as every new window gets it; the sizes above are 96-DPI units.
+int g_dpi = kBaseDpi;
+
+int Px(int units) {
+    return ScaleToDpi(units, g_dpi);
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -134,14 +147,17 @@ void PrintBreakdown(const char* label, const Breakdown& b) {
                 label, b.reflow, b.compose, b.present, b.caret, b.rest, b.band);
 }
 
-// The least the platform does for the same result: a bare layered window of the same size whose
-// pixels change in a band as tall as the keystroke's, pushed with UpdateLayeredWindowIndirect and
+// The least the platform does for the same result: a bare layered window of the same pixels whose
+// pixels change in a band of as many rows as the keystroke's, pushed with UpdateLayeredWindowIndirect and
 // that band as its dirty rectangle. Pushed right after each keystroke, so both see the same load.
 class FloorWindow {
 public:
     FloorWindow(int width, int height) : width_(width), height_(height) {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
-                                  kFloorX, kFloorY, width, height, nullptr, nullptr, nullptr, nullptr);
+        // Shown without taking activation: the window typed into stays the active one, as it is for a
+        // user, and an active window keeps what it presented where an inactive one lets it go.
+        window_ =
+            CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP,
+                            kFloorX, kFloorY, width, height, nullptr, nullptr, nullptr, nullptr);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
         info.bmiHeader.biWidth = width;
@@ -156,6 +172,7 @@ public:
         if (pixels_)
             std::fill(pixels_, pixels_ + static_cast<size_t>(width) * height, 0xFFFFFFFFu);
         Push(height); // the whole window once, as any window starts
+        ShowWindow(window_, SW_SHOWNA);
     }
     ~FloorWindow() {
         SelectObject(dc_, old_);
@@ -206,6 +223,7 @@ private:
 
 Breakdown g_box_breakdown;
 double g_box_floor = -1;
+int g_box_active = 0; // keystrokes that found the note active
 
 struct DocumentFigures {
     VelinFigures velin;
@@ -218,10 +236,10 @@ DocumentFigures VelinTyping(const std::wstring& text) {
     VelinFigures f;
     BreakdownCollector collector;
     Paper paper;
-    paper.Create(0, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 40, 40, kEditWidth + 20,
-                 kEditHeight + 20, nullptr);
+    paper.Create(0, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 40, 40,
+                 kEditWidth + 2 * kPaperMargin, kEditHeight + 2 * kPaperMargin, nullptr);
     LRichEdit edit;
-    edit.CreateEdit(0, paper.GetHandle(), 10, 10, kEditWidth, kEditHeight);
+    edit.CreateEdit(0, paper.GetHandle(), kPaperMargin, kPaperMargin, kEditWidth, kEditHeight);
     edit.SetFixedWidth(true);
     edit.SetWrap(true);
     edit.InsertText(text, 0, 0, false);
@@ -229,10 +247,10 @@ DocumentFigures VelinTyping(const std::wstring& text) {
     edit.SetCaretOffset(kDocumentChars / 2);
     // The caret in the middle of the view, as after a click into the text: rows below it show.
     const int caret_top = static_cast<int>(edit.Document().Row(edit.CaretRowIndex())->SlotTop());
-    edit.SetScroll(0, caret_top - kEditHeight / 2);
+    edit.SetScroll(0, caret_top - Px(kEditHeight) / 2);
     Pump();
     std::vector<double> times, floor;
-    FloorWindow bare(kEditWidth + 20, kEditHeight + 20);
+    FloorWindow bare(Px(kEditWidth + 2 * kPaperMargin), Px(kEditHeight + 2 * kPaperMargin));
     Pump();
     int repaints = 0;
     for (int i = 0; i < kKeystrokes; ++i) {
@@ -310,9 +328,20 @@ double NoteBoxTyping(const std::wstring& text) {
         box->SetCaretOffset(kDocumentChars / 2);
         box->HandleKey(VK_RIGHT); // scrolls the caret into view
         box->HandleKey(VK_LEFT);
-        FloorWindow bare(kNoteSide, kNoteSide);
+        FloorWindow bare(Px(kNoteSide), Px(kNoteSide));
+        // Typed into, as after a click into the note. Without a window manager the display's focus
+        // events come late and may take the activation away again for a while; they are let in first.
+        SetForegroundWindow(note.GetHandle());
+        for (const auto settle = Clock::now(); Ms(settle) < kActivationSettleMs;) {
+            Pump();
+            if (GetActiveWindow() != note.GetHandle())
+                SetForegroundWindow(note.GetHandle());
+            Sleep(kSettleStepMs);
+        }
         Pump();
         for (int i = 0; i < kKeystrokes; ++i) {
+            if (GetActiveWindow() == note.GetHandle())
+                ++g_box_active;
             const auto start = Clock::now();
             SendMessageW(box->GetHandle(), WM_CHAR, L'a' + i % 26, 1);
             times.push_back(Ms(start));
@@ -385,10 +414,12 @@ double PlatformEditTyping(HWND edit, const std::wstring& text, int caret) {
 
 double RichEditTyping(const std::wstring& text, int height = kEditHeight) {
     LoadLibraryW(L"riched20.dll");
-    HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, kEditWidth + 20,
-                               height + 20, nullptr, nullptr, nullptr, nullptr);
+    HWND top =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, Px(kEditWidth + 2 * kPaperMargin),
+                        Px(height + 2 * kPaperMargin), nullptr, nullptr, nullptr, nullptr);
     HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL,
-                                10, 10, kEditWidth, height, top, nullptr, nullptr, nullptr);
+                                Px(kPaperMargin), Px(kPaperMargin), Px(kEditWidth), Px(height), top, nullptr,
+                                nullptr, nullptr);
     if (!edit)
         return -1;
     const double median = PlatformEditTyping(edit, text, kDocumentChars / 2);
@@ -408,10 +439,12 @@ std::wstring MakeLine(int chars) {
 // until presented.
 double PlainLineTyping(int chars) {
     Paper paper;
-    paper.Create(0, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 40, 40, kEditWidth + 20,
-                 kLineEditHeight + 20, nullptr);
+    paper.Create(0, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 40, 40,
+                 kEditWidth + 2 * kPaperMargin, kLineEditHeight + 2 * kPaperMargin, nullptr);
     LEdit edit;
-    edit.CreateEdit(0, paper.GetHandle(), RECT{10, 10, 10 + kEditWidth, 10 + kLineEditHeight});
+    edit.CreateEdit(
+        0, paper.GetHandle(),
+        RECT{kPaperMargin, kPaperMargin, kPaperMargin + kEditWidth, kPaperMargin + kLineEditHeight});
     edit.SetText(MakeLine(chars));
     edit.SetSelection(chars / 2, chars / 2);
     paper.ShowAndRefresh();
@@ -428,10 +461,12 @@ double PlainLineTyping(int chars) {
 
 // The platform's own edit control with the same line: EM_REPLACESEL then a synchronous paint.
 double EditControlTyping(int chars) {
-    HWND top = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, kEditWidth + 20,
-                               kLineEditHeight + 20, nullptr, nullptr, nullptr, nullptr);
-    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL, 10,
-                                10, kEditWidth, kLineEditHeight, top, nullptr, nullptr, nullptr);
+    HWND top =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 40, Px(kEditWidth + 2 * kPaperMargin),
+                        Px(kLineEditHeight + 2 * kPaperMargin), nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL,
+                                Px(kPaperMargin), Px(kPaperMargin), Px(kEditWidth), Px(kLineEditHeight), top,
+                                nullptr, nullptr, nullptr);
     if (!edit)
         return -1;
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
@@ -515,6 +550,7 @@ int wmain(int argc, wchar_t** argv) {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    g_dpi = SystemDpi();
     if (argc > 1 && std::wstring(argv[1]) == L"hold") {
         Showcase(argc > 2 ? _wtoi(argv[2]) : 8000);
         ReleaseToolkitRegistry();
@@ -530,6 +566,8 @@ int wmain(int argc, wchar_t** argv) {
         ReleaseToolkitRegistry();
         return 0;
     }
+    std::printf("display: %d DPI (scale %.2f); sizes below in 96-DPI units, floors and bands in pixels\n",
+                g_dpi, static_cast<double>(g_dpi) / kBaseDpi);
     const std::wstring text = MakeText(), paragraph = MakeParagraph();
     const DocumentFigures short_ones = VelinTyping(text);
     const double riched = RichEditTyping(text);
@@ -539,13 +577,14 @@ int wmain(int argc, wchar_t** argv) {
     const double riched_note = RichEditTyping(text, kNoteSide);
     auto print_document = [](const char* title, const DocumentFigures& d, double riched_ms) {
         const VelinFigures& f = d.velin;
-        std::printf("typing: %d characters in %s, %d rows at %d px, median of %d keystrokes\n",
-                    kDocumentChars, title, f.rows, kEditWidth, kKeystrokes);
+        std::printf("typing: %d characters in %s, %d rows at %d units (%d px), median of %d keystrokes\n",
+                    kDocumentChars, title, f.rows, kEditWidth, Px(kEditWidth), kKeystrokes);
         std::printf(
             "  LRichEdit  %.2f ms per character until presented (%d rows drawn again per keystroke)\n",
             f.typing, f.repainted);
         PrintBreakdown("", d.breakdown);
-        PrintFloor(f.typing, d.floor, kEditWidth + 20, kEditHeight + 20, d.breakdown.band);
+        PrintFloor(f.typing, d.floor, Px(kEditWidth + 2 * kPaperMargin), Px(kEditHeight + 2 * kPaperMargin),
+                   d.breakdown.band);
         std::printf("             whole document: reflow %.2f ms, compose and present all of it %.2f ms\n",
                     f.reflow, f.present);
         std::printf("             (the edit's own picture %.2f ms of the compose)\n", f.render);
@@ -557,11 +596,16 @@ int wmain(int argc, wchar_t** argv) {
     };
     print_document("200 paragraphs", short_ones, riched);
     print_document("one paragraph", long_one, riched_long);
-    std::printf("  note box   %.2f ms per character in a box filling a %d x %d note, scrolled to the caret\n",
-                note_box, kNoteSide, kNoteSide);
+    std::printf(
+        "  note box   %.2f ms per character in a box filling a %d x %d note (%d x %d px), scrolled to "
+        "the caret\n",
+        note_box, kNoteSide, kNoteSide, Px(kNoteSide), Px(kNoteSide));
     PrintBreakdown("", g_box_breakdown);
-    PrintFloor(note_box, g_box_floor, kNoteSide, kNoteSide, g_box_breakdown.band);
-    std::printf("  RichEdit   %.2f ms per character at %d x %d\n", riched_note, kEditWidth, kNoteSide);
+    PrintFloor(note_box, g_box_floor, Px(kNoteSide), Px(kNoteSide), g_box_breakdown.band);
+    // An inactive window does not keep what it presented: each keystroke copies its whole picture.
+    std::printf("             (the note active at %d of %d keystrokes)\n", g_box_active, kKeystrokes);
+    std::printf("  RichEdit   %.2f ms per character at %d x %d px\n", riched_note, Px(kEditWidth),
+                Px(kNoteSide));
     if (riched_note > 0)
         std::printf("  ratio      %.2f x RichEdit; target under 16 ms\n", note_box / riched_note);
     PrintPlainLine();
