@@ -478,6 +478,34 @@ TEST(Dpi144, AStoredManagerPlacementTooLargeForTheScreenIsShrunkOntoItAndKeptInU
     EXPECT_EQ(850, stored.bottom);
 }
 
+TEST(Dpi144, TheSettingsPagesMailHintStaysOnOneLineInsideItsLabel) {
+    DeleteTree(DataDir());
+    auto manager = OpenManager();
+    ASSERT_NE(nullptr, manager);
+    manager->ShowPage(MxMiManager::kSettingsButtonId);
+    PumpMessages();
+    HWND hint = FindWindowExW(manager->SettingsPage().GetHandle(), nullptr, nullptr,
+                              L"请确定邮箱已经开启了 smtp 和 pop3 服务！");
+    ASSERT_NE(nullptr, hint);
+    LWnd* label = LWnd::FromHandle(hint);
+    ASSERT_NE(nullptr, label);
+    const LSurface s = label->RenderContent();
+    ASSERT_TRUE(s);
+    // Wrapped into two lines, the text would run over the label's top and bottom.
+    const uint32_t paper = s.Pixel(s.width() - 1, s.height() - 1);
+    int first = -1, last = -1;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if (s.Pixel(x, y) != paper) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, s.height() - 1);
+}
+
 TEST(Dpi144, AClickOnTheMiddleOfAColourSwatchPicksItsColourUnderItsCaptionBand) {
     DeleteTree(DataDir());
     ColorWnd top(0xFFFFFFFF);
