@@ -3,6 +3,8 @@
 #include "base/AppPaths.h"
 #include "toolkit/MxMiMenuMoveToSub.h"
 
+#include <gdiplus.h>
+
 #include <algorithm>
 
 namespace {
@@ -67,8 +69,18 @@ LSurface Thumbnail(HWND window, const LSurface* picture, int side) {
     const int w = picture->width(), h = picture->height();
     const int tw = w >= h ? side : std::max(1, side * w / h);
     const int th = w >= h ? std::max(1, side * h / w) : side;
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(cell.dc(), (side - tw) / 2, (side - th) / 2, tw, th, picture->dc(), 0, 0, w, h, blend);
+    auto source = picture->MakeBitmap();
+    auto target = cell.MakeBitmap();
+    if (!source || !target)
+        return cell;
+    // Shrunk as the note's own paper is stretched: smooth, and its border not faded into the cell.
+    Gdiplus::Graphics g(target.get());
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    Gdiplus::ImageAttributes edges;
+    edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    g.DrawImage(source.get(), Gdiplus::Rect((side - tw) / 2, (side - th) / 2, tw, th), 0, 0, w, h,
+                Gdiplus::UnitPixel, &edges);
     return cell;
 }
 

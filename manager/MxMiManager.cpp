@@ -7,6 +7,8 @@
 #include "store/StoreEvents.h"
 #include "base/xml/CXmlDoc.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr wchar_t kPlacementRoot[] = L"MxMiCaption";
@@ -54,15 +56,55 @@ bool MxMiManager::ReadPlacement(RECT& rect, int dpi) {
     return IntersectRect(&common, &rect, &screen) != FALSE;
 }
 
+namespace {
+
+// The work area of the monitor nearest the rectangle (pixels); the rectangle itself when none answers.
+RECT WorkAreaNear(const RECT& rect) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (!GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &mi))
+        return rect;
+    return mi.rcWork;
+}
+
+// The work area of the monitor under the cursor, where a manager without a placement opens.
+bool CursorWorkArea(RECT& work) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (!GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi))
+        return false;
+    work = mi.rcWork;
+    return true;
+}
+
+} // namespace
+
+RECT MxMiManager::FitOnWorkArea(const RECT& rect, const RECT& work) {
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const int work_w = work.right - work.left, work_h = work.bottom - work.top;
+    if (w <= work_w && h <= work_h)
+        return rect; // a place the user chose, even partly off the screen, is kept
+    const int fw = std::min(w, work_w), fh = std::min(h, work_h);
+    const int x = std::clamp<int>(rect.left, work.left, work.right - fw);
+    const int y = std::clamp<int>(rect.top, work.top, work.bottom - fh);
+    return RECT{x, y, x + fw, y + fh};
+}
+
 int MxMiManager::LoadRect() {
     RECT rc{};
     if (ReadPlacement(rc, Dpi())) {
-        // The settings keep 96-DPI units.
+        // The settings keep 96-DPI units; at a larger scale they may not fit the monitor any more.
         rc = RectToDpi(rc, Dpi());
+        rc = FitOnWorkArea(rc, WorkAreaNear(rc));
         MoveWindow(handle_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
         return 1;
     }
-    SetWindowPos(handle_, nullptr, 0, 0, Px(kWidth), Px(kHeight),
+    RECT size{0, 0, Px(kWidth), Px(kHeight)};
+    if (RECT work{}; CursorWorkArea(work))
+        size = FitOnWorkArea(RECT{work.left, work.top, work.left + size.right, work.top + size.bottom}, work);
+    SetWindowPos(handle_, nullptr, 0, 0, size.right - size.left, size.bottom - size.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     CenterOnCursorMonitor();
     return 0;

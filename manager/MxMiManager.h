@@ -51,6 +51,9 @@ public:
     // that DPI (the system's when not given).
     static bool ReadPlacement(RECT& rect);
     static bool ReadPlacement(RECT& rect, int dpi);
+    // A window rectangle larger than the work area shrunk to it and moved onto it (all in pixels); one
+    // that fits is kept as it is.
+    static RECT FitOnWorkArea(const RECT& rect, const RECT& work);
 
 protected:
     void PlaceCaptionButtons() override;

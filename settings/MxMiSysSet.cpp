@@ -14,6 +14,8 @@
 #include "settings/TextCipher.h"
 #include "base/xml/CXmlDoc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 namespace {
@@ -35,6 +37,7 @@ constexpr Place kImageLimitLabel{40, 396, 260, 24}, kImageLimit{300, 393, 196, 2
 constexpr Place kServerPlaces[] = {
     {520, 190, 150, 28}, {676, 190, 64, 28}, {520, 220, 150, 28}, {676, 220, 64, 28}};
 constexpr const wchar_t* kServerCues[] = {L"smtp服务器", L"端口", L"pop3服务器", L"端口"};
+constexpr wchar_t kHintText[] = L"请确定邮箱已经开启了 smtp 和 pop3 服务！";
 
 struct Line {
     int x1, x2, y;
@@ -169,7 +172,8 @@ bool MxMiSysSet::OnCreate() {
     remember_.SetButtonText(L"记住账户信息");
     CreateAt(remember_, kRemember, L"记住账户信息", handle_, kRememberId);
     CreateAt(restore_mail_, kRestoreMail, L"从邮箱备份还原数据、同步", handle_, kRestoreMailId);
-    CreateAt(hint_, kHint, L"请确定邮箱已经开启了 smtp 和 pop3 服务！", handle_);
+    CreateAt(hint_, kHint, kHintText, handle_);
+    FitHintToText();
     CreateAt(restore_local_, kRestoreLocal, L"从本地备份还原数据", handle_, kRestoreLocalId);
     for (int i = 0; i < kServerFields; ++i) {
         servers_[i].SetCueText(kServerCues[i]);
@@ -219,6 +223,27 @@ void MxMiSysSet::SetEditText(MerlaEdit& edit, const std::wstring& text) {
 bool MxMiSysSet::OnSize(UINT type, int width, int height) {
     // The controls keep their places whatever the page's size.
     return MerlaList::OnSize(type, width, height);
+}
+
+void MxMiSysSet::OnDpiChanged(int old_dpi) {
+    MerlaList::OnDpiChanged(old_dpi);
+    FitHintToText();
+}
+
+void MxMiSysSet::FitHintToText() {
+    // The hint's place holds its text at 96 DPI with little to spare, and glyphs made for another
+    // display may be wider than their 96-DPI size times the scale: the text would wrap out of its
+    // height. There the label grows to the text drawn for the display; it never shrinks below its
+    // place.
+    if (!hint_.GetHandle())
+        return;
+    const TextSize text = MeasureUiText(kHintText, kAlignNear, Dpi());
+    const int width = std::max(Px(kHint.w), static_cast<int>(std::ceil(text.width)) + 1);
+    const RECT r = hint_.WindowRect();
+    if (r.right - r.left == width)
+        return;
+    SetWindowPos(hint_.GetHandle(), nullptr, 0, 0, width, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LSurface MxMiSysSet::RenderContent() {

@@ -30,6 +30,7 @@ public:
     LRESULT OnNotify(UINT message, WPARAM wp, LPARAM lp) override;
     LSurface RenderContent() override;
     bool OnCreate() override;
+    void OnDpiChanged(int old_dpi) override;
 
     void SaveAccount();
     void LoadAccount();
@@ -63,6 +64,8 @@ private:
     static constexpr int kOptionCount = 3;
 
     void ToggleAutorun();
+    // Wide enough for the mail hint's text as drawn for the display.
+    void FitHintToText();
     void ToggleOption(int command);
     void SetEditText(MerlaEdit& edit, const std::wstring& text);
     void SaveServerSettings();

@@ -23,6 +23,7 @@
 #include "toolkit/MerlaDraw.h"
 #include "toolkit/MerlaList.h"
 #include "toolkit/MerlaMessageBox.h"
+#include "toolkit/pickers/MerlaColorSel.h"
 
 #include <gdiplus.h>
 #include <gtest/gtest.h>
@@ -304,14 +305,30 @@ TEST(Dpi144, ANotesBoxDrawsItsTextOneAndAHalfTimesAsTallAndSavesItInTheSamePoint
     EXPECT_NEAR(1.25, static_cast<double>(at120) / at96, 0.1) << at120 << " / " << at96;
 }
 
-TEST(Dpi144, TheManagerOpensOneAndAHalfTimesAsLarge) {
+// The work area of the monitor holding the window's middle.
+RECT WorkAreaOf(const RECT& window) {
+    const POINT middle{(window.left + window.right) / 2, (window.top + window.bottom) / 2};
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromPoint(middle, MONITOR_DEFAULTTONEAREST), &mi);
+    return mi.rcWork;
+}
+
+TEST(Dpi144, TheManagerOpensOneAndAHalfTimesAsLargeAsFarAsTheWorkAreaHoldsIt) {
+    DeleteTree(DataDir());
     MxMiManager manager;
     ASSERT_TRUE(manager.Create(MxMiManager::kId, L"", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE,
                                0, 0, 1024, 732, nullptr));
     PumpMessages();
     const RECT r = manager.WindowRect();
+    const RECT work = WorkAreaOf(r);
+    // 1536 x 1098 pixels: as wide, but taller than the 1080 pixels of the screen.
+    ASSERT_LT(Height(work), 1098);
     EXPECT_EQ(1536, Width(r));
-    EXPECT_EQ(1098, Height(r));
+    EXPECT_EQ(Height(work), Height(r));
+    EXPECT_EQ(work.top, r.top);
+    EXPECT_GE(r.left, work.left);
+    EXPECT_LE(r.right, work.right);
 }
 
 TEST(Dpi144, ABoxKeepsItsMarginsBarsAndCaretInUnitsWhenResized) {
@@ -424,6 +441,75 @@ TEST(Dpi144, TheManagersPlacementIsKeptAndCheckedInUnits) {
     EXPECT_EQ(90, r.top);
     EXPECT_EQ(900, Width(r));
     EXPECT_EQ(600, Height(r));
+}
+
+TEST(Dpi144, AStoredManagerPlacementTooLargeForTheScreenIsShrunkOntoItAndKeptInUnits) {
+    DeleteTree(DataDir());
+    // 1350 x 1125 pixels here, from 600, 150: too tall for the screen and running off its right.
+    ASSERT_TRUE(StorePlacement(400, 100, 1300, 850));
+    auto manager = OpenManager();
+    ASSERT_NE(nullptr, manager);
+    const RECT r = manager->WindowRect();
+    const RECT work = WorkAreaOf(r);
+    ASSERT_LT(Height(work), 1125);
+    EXPECT_EQ(1350, Width(r));
+    EXPECT_EQ(Height(work), Height(r));
+    EXPECT_EQ(work.right, r.right);
+    EXPECT_EQ(work.top, r.top);
+    // Opening wrote nothing over the placement.
+    RECT stored{};
+    ASSERT_TRUE(MxMiManager::ReadPlacement(stored));
+    EXPECT_EQ(400, stored.left);
+    EXPECT_EQ(850, stored.bottom);
+}
+
+TEST(Dpi144, TheSettingsPagesMailHintStaysOnOneLineInsideItsLabel) {
+    DeleteTree(DataDir());
+    auto manager = OpenManager();
+    ASSERT_NE(nullptr, manager);
+    manager->ShowPage(MxMiManager::kSettingsButtonId);
+    PumpMessages();
+    HWND hint = FindWindowExW(manager->SettingsPage().GetHandle(), nullptr, nullptr,
+                              L"请确定邮箱已经开启了 smtp 和 pop3 服务！");
+    ASSERT_NE(nullptr, hint);
+    LWnd* label = LWnd::FromHandle(hint);
+    ASSERT_NE(nullptr, label);
+    const LSurface s = label->RenderContent();
+    ASSERT_TRUE(s);
+    // Wrapped into two lines, the text would run over the label's top and bottom.
+    const uint32_t paper = s.Pixel(s.width() - 1, s.height() - 1);
+    int first = -1, last = -1;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if (s.Pixel(x, y) != paper) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, s.height() - 1);
+}
+
+TEST(Dpi144, AClickOnTheMiddleOfAColourSwatchPicksItsColourUnderItsCaptionBand) {
+    DeleteTree(DataDir());
+    ColorWnd top(0xFFFFFFFF);
+    ASSERT_TRUE(top.CreateTop(0, 0, 240, 220));
+    MerlaColorSel grid;
+    ASSERT_TRUE(grid.Create(0, L"", 0, WS_CHILD | WS_VISIBLE, 3, 3, 229, 211, top.GetHandle()));
+    ASSERT_EQ(kDisplayDpi, grid.Dpi());
+    // The sixth standard colour lies at 117..132 x 188..203 in units: its middle is (187, 293) here.
+    const LSurface s = grid.RenderContent();
+    EXPECT_EQ(0xFF00B050u, s.Pixel(187, 293));
+    ClickAt(grid, 187, 293);
+    EXPECT_EQ(0xFF00B050u, grid.GetCurrentColor());
+    EXPECT_EQ(0xFF00B050u, grid.RecentColors().front().color);
+    // The gap between the first two theme colours (units 22..29) is no swatch.
+    ClickAt(grid, 38, 97);
+    EXPECT_EQ(0xFF00B050u, grid.GetCurrentColor());
+    // The caption band above the theme colours spans units 33..53: pixels 50..79.
+    EXPECT_EQ(0xFFF0F2F5u, s.Pixel(1, 52));
+    EXPECT_EQ(0xFFF0F2F5u, s.Pixel(1, 78));
 }
 
 TEST(Dpi144, TheManagersCardsAndGroupRowsAreOneAndAHalfTimesAsLargeAndTheirMiddleTakesTheClick) {

@@ -18,6 +18,7 @@ constexpr wchar_t kThemeCaption[] = L"主题颜色";
 constexpr wchar_t kStandardCaption[] = L"标准颜色";
 constexpr wchar_t kCaptionFamily[] = L"微软雅黑";
 constexpr float kCaptionPoints = 11.0f;
+constexpr float kPointsPerInch = 72.0f;
 
 constexpr int kThemeTop = 58;
 constexpr int kTintTops[] = {81, 96, 111, 126, 141};
@@ -49,13 +50,14 @@ RECT SwatchRect(int column, int top) {
     return RECT{x, top, x + MerlaColorSel::kSwatchSide, top + MerlaColorSel::kSwatchSide};
 }
 
-// A 1-pixel outline just outside the rectangle.
-void OutlineAround(LSurface& s, const RECT& r, uint32_t argb) {
-    const int x = r.left - 1, y = r.top - 1, w = r.right - r.left + 2, h = r.bottom - r.top + 2;
-    s.FillRect(x, y, w, 1, argb);
-    s.FillRect(x, y + h - 1, w, 1, argb);
-    s.FillRect(x, y, 1, h, argb);
-    s.FillRect(x + w - 1, y, 1, h, argb);
+// An outline of the given thickness just outside the rectangle.
+void OutlineAround(LSurface& s, const RECT& r, uint32_t argb, int line) {
+    const int x = r.left - line, y = r.top - line, w = r.right - r.left + 2 * line,
+              h = r.bottom - r.top + 2 * line;
+    s.FillRect(x, y, w, line, argb);
+    s.FillRect(x, y + h - line, w, line, argb);
+    s.FillRect(x, y, line, h, argb);
+    s.FillRect(x + w - line, y, line, h, argb);
 }
 
 } // namespace
@@ -149,14 +151,23 @@ void MerlaColorSel::LoadRecentColors() {
     loading_ = false;
 }
 
+RECT MerlaColorSel::PixelRect(const RECT& units) const {
+    const auto px = [this](LONG v) { return Px(static_cast<int>(v)); };
+    return RECT{px(units.left), px(units.top), px(units.right), px(units.bottom)};
+}
+
 const MerlaColorSel::Swatch* MerlaColorSel::SwatchAt(int x, int y) const {
     const POINT pt{x, y};
-    for (const Swatch& s : recent_)
-        if (PtInRect(&s.rect, pt))
+    for (const Swatch& s : recent_) {
+        const RECT r = PixelRect(s.rect);
+        if (PtInRect(&r, pt))
             return &s;
-    for (const Swatch& s : table_)
-        if (PtInRect(&s.rect, pt))
+    }
+    for (const Swatch& s : table_) {
+        const RECT r = PixelRect(s.rect);
+        if (PtInRect(&r, pt))
             return &s;
+    }
     return nullptr;
 }
 
@@ -210,30 +221,38 @@ LSurface MerlaColorSel::RenderContent() {
     if (!s)
         return s;
     const int W = s.width();
+    const int line = Px(1);
     for (const Swatch& r : recent_) {
-        FillFramedRect(s, r.rect.left, r.rect.top, kSwatchSide, kSwatchSide, kRecentOutline, 0);
-        s.FillRect(r.rect.left + 1, r.rect.top + 1, kSwatchSide - 2, kSwatchSide - 2, r.color);
+        const RECT p = PixelRect(r.rect);
+        const int w = p.right - p.left, h = p.bottom - p.top;
+        FillFramedRect(s, p.left, p.top, w, h, kRecentOutline, 0);
+        s.FillRect(p.left + 1, p.top + 1, w - 2, h - 2, r.color);
     }
-    auto font = MakeFamilyFont(kCaptionFamily, kCaptionPoints, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
-    DrawCaptionBand(handle_, s, *font, kAlignFar, kThemeCaption, 0, kThemeTop - kBandGap - kBandHeight, W,
-                    kBandHeight);
-    DrawCaptionBand(handle_, s, *font, kAlignFar, kStandardCaption, 0, kStandardTop - kBandGap - kBandHeight,
-                    W, kBandHeight);
-    for (const Swatch& t : table_)
-        s.FillRect(t.rect.left, t.rect.top, kSwatchSide, kSwatchSide, t.color);
+    // Made in pixels for the window's display, not in points a bitmap's own resolution would scale.
+    auto font = MakeFamilyFont(kCaptionFamily, Px(kCaptionPoints * kBaseDpi / kPointsPerInch),
+                               Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    const int band = Px(kBandHeight);
+    DrawCaptionBand(handle_, s, *font, kAlignFar, kThemeCaption, 0, Px(kThemeTop - kBandGap - kBandHeight), W,
+                    band);
+    DrawCaptionBand(handle_, s, *font, kAlignFar, kStandardCaption, 0,
+                    Px(kStandardTop - kBandGap - kBandHeight), W, band);
+    for (const Swatch& t : table_) {
+        const RECT p = PixelRect(t.rect);
+        s.FillRect(p.left, p.top, p.right - p.left, p.bottom - p.top, t.color);
+    }
     // The theme and standard swatches stand alone: a frame keeps the white one visible.
     for (int k = 0; k < kColumns; ++k) {
-        OutlineAround(s, SwatchRect(k, kThemeTop), kColumnFrame);
-        OutlineAround(s, SwatchRect(k, kStandardTop), kColumnFrame);
+        OutlineAround(s, PixelRect(SwatchRect(k, kThemeTop)), kColumnFrame, line);
+        OutlineAround(s, PixelRect(SwatchRect(k, kStandardTop)), kColumnFrame, line);
     }
     // The tints and shades of a column are one group under one frame.
     const int first = kTintTops[0], last = kTintTops[std::size(kTintTops) - 1] + kSwatchSide;
     for (int k = 0; k < kColumns; ++k) {
         RECT column = SwatchRect(k, first);
         column.bottom = last;
-        OutlineAround(s, column, kColumnFrame);
+        OutlineAround(s, PixelRect(column), kColumnFrame, line);
     }
     if (!IsRectEmpty(&hovered_))
-        OutlineAround(s, hovered_, kThemeColor);
+        OutlineAround(s, PixelRect(hovered_), kThemeColor, line);
     return s;
 }

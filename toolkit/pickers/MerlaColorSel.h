@@ -20,7 +20,7 @@ public:
 
     struct Swatch {
         uint32_t color;
-        RECT rect; // client coordinates
+        RECT rect; // client coordinates in 96-DPI units
     };
 
     MerlaColorSel();
@@ -44,8 +44,11 @@ public:
     // The theme, tint, shade and standard swatches, row by row.
     const std::vector<Swatch>& TableSwatches() const { return table_; }
     uint32_t GetCurrentColor() const { return current_; }
-    // The swatch under a client point, recent row included; null on a gap.
+    // The swatch under a client point in pixels, recent row included; null on a gap.
     const Swatch* SwatchAt(int x, int y) const;
+    // A swatch's rectangle in the window's pixels: its edges scaled, so the tints of a column still
+    // touch.
+    RECT PixelRect(const RECT& units) const;
     // Forgets the hovered swatch (the popup is opened afresh).
     void ClearHover();
 

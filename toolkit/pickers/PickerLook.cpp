@@ -1,5 +1,7 @@
 #include "toolkit/pickers/PickerLook.h"
 
+#include "toolkit/LWnd.h"
+
 namespace {
 
 constexpr uint32_t kNearlyOpaqueAlpha = 0xF8;
@@ -49,12 +51,13 @@ void DrawCaptionBand(HWND window, LSurface& target, const Gdiplus::Font& font, i
     if (width <= 0 || height <= 0)
         return;
     target.FillRect(x, y, width, height, kBandColor);
-    const int tw = width - kBandTextIndent;
+    const int indent = ScaleToDpi(kBandTextIndent, LWnd::DpiOf(window));
+    const int tw = width - indent;
     if (tw <= 0 || text.empty())
         return;
     auto format = MakeStringFormat(kAlignNear, line_alignment);
     LSurface ink = DrawTextSurface(window, font, *format, text, kDefaultTextColor, tw, height);
-    BlendWithAlpha(target, ink, x + kBandTextIndent, y, static_cast<int>(kDefaultTextColor >> 24));
+    BlendWithAlpha(target, ink, x + indent, y, static_cast<int>(kDefaultTextColor >> 24));
 }
 
 uint32_t RowHighlightColor() {

@@ -20,7 +20,8 @@ std::vector<std::wstring> InstalledFamilies();
 std::unique_ptr<Gdiplus::Font> MakeFamilyFont(const std::wstring& family, float size, int style,
                                               Gdiplus::Unit unit);
 
-// A band of the caption colour across (x, y, width, height) with the text near, in the font.
+// A band of the caption colour across (x, y, width, height) with the text near, in the font, indented
+// at the window's scale.
 void DrawCaptionBand(HWND window, LSurface& target, const Gdiplus::Font& font, int line_alignment,
                      const std::wstring& text, int x, int y, int width, int height);
 // Hovered and selected rows: the theme colour at half its alpha, or 123 for a nearly opaque theme.
