@@ -301,10 +301,20 @@ void MerlaMain::OnTrayNotify(WPARAM, LPARAM lp) {
 MerlaMenuTray* MerlaMain::OpenTrayMenu(POINT at) {
     std::vector<MerlaMTNote> hidden, pass_through;
     for (const auto& note : notes_) {
-        const MerlaMTNote entry{note->Name(), &note->BackBuffer()};
-        if (!IsWindowVisible(note->GetHandle()))
+        const bool is_hidden = !IsWindowVisible(note->GetHandle());
+        const bool is_through = (GetWindowLongPtrW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
+        if (!is_hidden && !is_through)
+            continue;
+        auto picture = std::make_shared<LSurface>();
+        if (const LSurface& back = note->BackBuffer()) {
+            *picture = LSurface(back.width(), back.height());
+            if (*picture)
+                picture->CopyRect(back, RECT{0, 0, back.width(), back.height()});
+        }
+        const MerlaMTNote entry{note->Name(), std::move(picture)};
+        if (is_hidden)
             hidden.push_back(entry);
-        if (GetWindowLongPtrW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT)
+        if (is_through)
             pass_through.push_back(entry);
     }
     auto* menu = new MerlaMenuTray(std::move(hidden), std::move(pass_through));

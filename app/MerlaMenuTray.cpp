@@ -106,7 +106,7 @@ void MerlaMTView::SetNotes(const std::vector<MerlaMTNote>& notes) {
     for (size_t i = 0; i < notes.size(); ++i) {
         const int col = static_cast<int>(i % kColumns), row = static_cast<int>(i / kColumns);
         const int x = gap + col * step, y = Px(kHintHeight) + row * step;
-        entries_.push_back(MerlaMTEntry{notes[i].name, Thumbnail(handle_, notes[i].picture, side),
+        entries_.push_back(MerlaMTEntry{notes[i].name, Thumbnail(handle_, notes[i].picture.get(), side),
                                         RECT{x, y, x + side, y + side}});
     }
     const int bottom = entries_.empty() ? 0 : static_cast<int>(entries_.back().rect.bottom) + gap;

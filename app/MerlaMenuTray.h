@@ -25,10 +25,11 @@ inline constexpr int kDonate = 30114;
 inline constexpr int kNewInDefaultGroup = 31000;
 } // namespace TrayCmd
 
-// A note offered by a list submenu: its name and the picture of its window (may be empty).
+// A note offered by a list submenu: its name and a copy of the picture of its window (may be empty).
+// A copy: the menu stays open while notes go, or let their pictures go while idle.
 struct MerlaMTNote {
     std::wstring name;
-    const LSurface* picture = nullptr;
+    std::shared_ptr<const LSurface> picture;
 };
 
 // One entry of a submenu's note list. The chosen entry is sent to the owner by pointer, valid only
