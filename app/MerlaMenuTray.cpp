@@ -1,6 +1,7 @@
 #include "app/MerlaMenuTray.h"
 
 #include "base/AppPaths.h"
+#include "toolkit/MerlaDraw.h"
 #include "toolkit/MxMiMenuMoveToSub.h"
 
 #include <gdiplus.h>
@@ -69,18 +70,11 @@ LSurface Thumbnail(HWND window, const LSurface* picture, int side) {
     const int w = picture->width(), h = picture->height();
     const int tw = w >= h ? side : std::max(1, side * w / h);
     const int th = w >= h ? std::max(1, side * h / w) : side;
-    auto source = picture->MakeBitmap();
-    auto target = cell.MakeBitmap();
-    if (!source || !target)
-        return cell;
-    // Shrunk as the note's own paper is stretched: smooth, and its border not faded into the cell.
-    Gdiplus::Graphics g(target.get());
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    Gdiplus::ImageAttributes edges;
-    edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-    g.DrawImage(source.get(), Gdiplus::Rect((side - tw) / 2, (side - th) / 2, tw, th), 0, 0, w, h,
-                Gdiplus::UnitPixel, &edges);
+    // Shrunk as the note's own paper is stretched.
+    if (auto source = picture->MakeBitmap()) {
+        const int x = (side - tw) / 2, y = (side - th) / 2;
+        DrawPictureStretched(*source, cell, RECT{x, y, x + tw, y + th});
+    }
     return cell;
 }
 

@@ -569,21 +569,8 @@ void MerlaItem::PaintBackground() {
         if (!picture_)
             picture_ = LoadPictureCopy(Folder() + bkimage_); // let go while the note was idle
     }
-    if (!drawn && picture_ && !bkimage_.empty()) {
-        auto target = surface.MakeBitmap();
-        if (target) {
-            Gdiplus::Graphics g(target.get());
-            g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-            g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-            // Mirrored edges keep the stretched picture from fading out along its border.
-            Gdiplus::ImageAttributes edges;
-            edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-            drawn =
-                g.DrawImage(picture_.get(), Gdiplus::Rect(0, 0, rc.right, rc.bottom), 0, 0,
-                            static_cast<INT>(picture_->GetWidth()), static_cast<INT>(picture_->GetHeight()),
-                            Gdiplus::UnitPixel, &edges) == Gdiplus::Ok;
-        }
-    }
+    if (!drawn && picture_ && !bkimage_.empty())
+        drawn = DrawPictureStretched(*picture_, surface, rc);
     // Grey paper needs no picture of its own: it is filled while composing.
     background_ = drawn ? std::move(surface) : LSurface();
 }

@@ -24,22 +24,6 @@ int ClampSide(int64_t side) {
     return static_cast<int>(std::clamp<int64_t>(side, 1, kMaxNotePictureSide));
 }
 
-// The picture stretched over the whole surface, as the note paints its paper.
-bool DrawStretched(Gdiplus::Image& picture, LSurface& target) {
-    auto bitmap = target.MakeBitmap();
-    if (!bitmap)
-        return false;
-    Gdiplus::Graphics g(bitmap.get());
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    // Mirrored edges keep the stretched picture from fading out along its border.
-    Gdiplus::ImageAttributes edges;
-    edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-    return g.DrawImage(&picture, Gdiplus::Rect(0, 0, target.width(), target.height()), 0, 0,
-                       static_cast<INT>(picture.GetWidth()), static_cast<INT>(picture.GetHeight()),
-                       Gdiplus::UnitPixel, &edges) == Gdiplus::Ok;
-}
-
 // The note's paper at its opacity: the picture stretched, else grey.
 void PaintPaper(LSurface& note, const std::wstring& picture_path, int alpha) {
     if (alpha <= 0)
@@ -50,7 +34,7 @@ void PaintPaper(LSurface& note, const std::wstring& picture_path, int alpha) {
         return;
     }
     LSurface paper(note.width(), note.height());
-    if (!paper || !DrawStretched(*picture, paper))
+    if (!paper || !DrawPictureStretched(*picture, paper, RECT{0, 0, paper.width(), paper.height()}))
         return;
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), AC_SRC_ALPHA};
     AlphaBlend(note.dc(), 0, 0, note.width(), note.height(), paper.dc(), 0, 0, paper.width(), paper.height(),

@@ -276,6 +276,20 @@ bool DrawPictureFile(const std::wstring& path, LSurface& target, int x, int y, i
     return target.BlendFrom(scaled, x, y);
 }
 
+bool DrawPictureStretched(Gdiplus::Image& picture, LSurface& target, const RECT& into) {
+    auto bitmap = target.MakeBitmap();
+    if (!bitmap)
+        return false;
+    Gdiplus::Graphics g(bitmap.get());
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    Gdiplus::ImageAttributes edges;
+    edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    const Gdiplus::Rect rect(into.left, into.top, into.right - into.left, into.bottom - into.top);
+    return g.DrawImage(&picture, rect, 0, 0, static_cast<INT>(picture.GetWidth()),
+                       static_cast<INT>(picture.GetHeight()), Gdiplus::UnitPixel, &edges) == Gdiplus::Ok;
+}
+
 void FillFramedRect(LSurface& surface, int x, int y, int width, int height, uint32_t argb, int fill_alpha) {
     if (width <= 0 || height <= 0)
         return;

@@ -44,6 +44,9 @@ TextSize MeasureUiText(std::wstring_view text, int alignment, int dpi);
 // Draws the whole picture file scaled into (x, y, width, height) of the target; a missing or
 // unloadable file draws nothing and answers false.
 bool DrawPictureFile(const std::wstring& path, LSurface& target, int x, int y, int width, int height);
+// Draws the whole picture stretched over `into` of the target, smoothly, its edges mirrored so that
+// its border does not fade out; false when it could not be drawn.
+bool DrawPictureStretched(Gdiplus::Image& picture, LSurface& target, const RECT& into);
 // Width and height of a picture file; false when it does not load.
 bool PictureFileSize(const std::wstring& path, int& width, int& height);
 // A picture file decoded into memory of its own (premultiplied), so the file stays free to be
