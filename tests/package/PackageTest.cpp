@@ -456,8 +456,13 @@ TEST_F(Package, TheInstallerInstallsRegistersRunsAndUninstallsKeepingTheNotes) {
     // As "Add or remove programs" runs it: the uninstaller hands over to a copy of itself and
     // returns at once, so its work is waited for by its results.
     ASSERT_EQ(RunAndWait(RegText(HKEY_CURRENT_USER, kUninstallKey, L"QuietUninstallString"), kInstallMs), 0);
-    EXPECT_TRUE(WaitFor([&] { return !Exists(dir + L"Uninstall.exe") && !Exists(dir + L"Velin.exe"); },
-                        kUninstallMs));
+    // Its last step is the machine-wide autorun value, after the files.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !Exists(dir + L"Uninstall.exe") && !Exists(dir + L"Velin.exe") &&
+                   RegText(HKEY_LOCAL_MACHINE, kRunKey, kAutorunValue) == L"<missing>";
+        },
+        kUninstallMs));
     for (const std::wstring& f : files)
         EXPECT_FALSE(Exists(dir + f)) << "left behind: " << f;
     EXPECT_FALSE(Exists(dir + L"sysres"));
