@@ -48,7 +48,10 @@ protected:
 
 TEST_F(TemplateChooser, ComesAfterAMomentListsEveryGroupAndAClickAppliesTheTemplate) {
     auto note = OpenPreparedNote(L"chooser_note");
-    MerlaMenuNote* menu = RightClick(*note);
+    // Looked at before any message is pumped: a slow machine may pump past the moment.
+    SendMessageW(note->GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(note->GetHandle()),
+                 MAKELPARAM(250, 200));
+    auto* menu = dynamic_cast<MerlaMenuNote*>(LWnd::FromId(MerlaMenuNote::kId));
     ASSERT_NE(nullptr, menu);
     EXPECT_EQ(nullptr, menu->TemplateChooser());
     PumpFor(450);
