@@ -17,6 +17,7 @@
 #include "manager/MxMiManager.h"
 #include "note/MerlaMenuNote.h"
 #include "note/MerlaItem.h"
+#include "note/NotePicture.h"
 #include "reminder/ReminderScheduler.h"
 #include "settings/LocalBackup.h"
 #include "base/xml/CXmlDoc.h"
@@ -305,13 +306,7 @@ MerlaMenuTray* MerlaMain::OpenTrayMenu(POINT at) {
         const bool is_through = (GetWindowLongPtrW(note->GetHandle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
         if (!is_hidden && !is_through)
             continue;
-        auto picture = std::make_shared<LSurface>();
-        if (const LSurface& back = note->BackBuffer()) {
-            *picture = LSurface(back.width(), back.height());
-            if (*picture)
-                picture->CopyRect(back, RECT{0, 0, back.width(), back.height()});
-        }
-        const MerlaMTNote entry{note->Name(), std::move(picture)};
+        const MerlaMTNote entry{note->Name(), std::make_shared<LSurface>(LiveNotePicture(*note))};
         if (is_hidden)
             hidden.push_back(entry);
         if (is_through)

@@ -568,9 +568,8 @@ void MerlaItem::PaintBackground() {
     if (!drawn && !bkimage_.empty() && FileExists(Folder() + bkimage_)) {
         if (!picture_)
             picture_ = LoadPictureCopy(Folder() + bkimage_); // let go while the note was idle
+        drawn = picture_ && DrawPictureStretched(*picture_, surface, rc);
     }
-    if (!drawn && picture_ && !bkimage_.empty())
-        drawn = DrawPictureStretched(*picture_, surface, rc);
     // Grey paper needs no picture of its own: it is filled while composing.
     background_ = drawn ? std::move(surface) : LSurface();
 }

@@ -115,8 +115,6 @@ LSurface Scaled(LSurface picture, int width, int height) {
 } // namespace
 
 LSurface LiveNotePicture(MerlaItem& note) {
-    if (!note.BackBuffer())
-        note.Redraw();
     const LSurface& back = note.BackBuffer();
     if (!back)
         return LSurface();
