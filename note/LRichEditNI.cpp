@@ -241,6 +241,7 @@ void LRichEditNI::SaveWritten() {
 void LRichEditNI::StartEditing(int x, int y) {
     editing_ = true;
     Enable(true);
+    UpdateScrollBars();
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     TakeFocusFromHolder();
     if (doc_.RowCount() == 0)
@@ -430,14 +431,32 @@ void LRichEditNI::OnMove(int x, int y) {
         window->Follow(this);
 }
 
+LRichEditNI::BarLook LRichEditNI::LookOfBar(bool vertical) const {
+    BarLook look;
+    const RECT rc = ClientRect();
+    const RECT units = ClientRectUnits();
+    if (vertical) {
+        look.shown = content_height_ > visible_height_ && rc.bottom > 0;
+        look.range = content_height_ + TopMarginPx() + BottomMarginPx();
+        look.pos = scroll_y_;
+        look.place = RECT{units.right - kBarThickness, 0, units.right, units.bottom};
+    } else {
+        look.shown = content_width_ > visible_width_ && rc.right > 0;
+        look.range = content_width_ + LeftPaddingPx() + doc_.TextIndentPx() + RightPaddingPx();
+        look.pos = scroll_x_;
+        look.place = RECT{0, units.bottom - kBarThickness, units.right, units.bottom};
+    }
+    look.place = RectToDpi(look.place, Dpi());
+    return look;
+}
+
 void LRichEditNI::UpdateScrollBars() {
     if (!handle_)
         return;
-    const RECT rc = ClientRect();
-    const bool v = content_height_ > visible_height_ && rc.bottom > 0;
-    const bool h = content_width_ > visible_width_ && rc.right > 0;
-    // Most boxes never scroll: their bars are made when first needed.
-    if (!vbar_.GetHandle() && (v || h)) {
+    const BarLook v = LookOfBar(true), h = LookOfBar(false);
+    // Most boxes never scroll, and a box not written in takes no input: two windows on every note
+    // would cost its start-up more than its text does.
+    if (!vbar_.GetHandle() && (v.shown || h.shown) && editing_) {
         const RECT units = ClientRectUnits();
         vbar_.Create(0, L"", 0, WS_CHILD, units.right - kBarThickness, 0, kBarThickness, units.bottom,
                      handle_);
@@ -448,14 +467,33 @@ void LRichEditNI::UpdateScrollBars() {
     }
     if (!vbar_.GetHandle() || !hbar_.GetHandle())
         return;
-    vbar_.SetRange(0, content_height_ + TopMarginPx() + BottomMarginPx());
-    hbar_.SetRange(0, content_width_ + LeftPaddingPx() + doc_.TextIndentPx() + RightPaddingPx());
-    vbar_.SetScrollPos(scroll_y_);
-    hbar_.SetScrollPos(scroll_x_);
-    if (v != vbar_.IsShown())
-        vbar_.Show(v ? SW_SHOWNA : SW_HIDE);
-    if (h != hbar_.IsShown())
-        hbar_.Show(h ? SW_SHOWNA : SW_HIDE);
+    vbar_.SetRange(0, v.range);
+    hbar_.SetRange(0, h.range);
+    vbar_.SetScrollPos(v.pos);
+    hbar_.SetScrollPos(h.pos);
+    if (v.shown != vbar_.IsShown())
+        vbar_.Show(v.shown ? SW_SHOWNA : SW_HIDE);
+    if (h.shown != hbar_.IsShown())
+        hbar_.Show(h.shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void LRichEditNI::PaintOverContent(LSurface& work, const RECT& cut) {
+    LRichEdit::PaintOverContent(work, cut);
+    if (vbar_.GetHandle())
+        return;
+    for (const bool vertical : {true, false}) {
+        const BarLook look = LookOfBar(vertical);
+        if (!look.shown)
+            continue;
+        const SIZE size{look.place.right - look.place.left, look.place.bottom - look.place.top};
+        RECT thumb = LWndScrollBar::ThumbRect(vertical, size, 0, look.range, look.pos);
+        OffsetRect(&thumb, look.place.left, look.place.top);
+        RECT shown;
+        if (!IntersectRect(&shown, &thumb, &look.place) || !IntersectRect(&shown, &shown, &cut))
+            continue;
+        work.FillRect(shown.left - cut.left, shown.top - cut.top, shown.right - shown.left,
+                      shown.bottom - shown.top, kThemeColor);
+    }
 }
 
 void LRichEditNI::FitToContent() {

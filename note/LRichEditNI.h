@@ -94,6 +94,7 @@ public:
     int GetMenuId() override { return kMenuId; }
     void OnChanged() override;
     bool Reflow() override;
+    void PaintOverContent(LSurface& work, const RECT& cut) override;
     void LoadFinished() override;
 
     // The note's click on the box: editable, in front, then the picture under the point is
@@ -152,6 +153,15 @@ private:
     void CheckFocus();
     void ApplyOlderRowStates(bool& changed);
     void SetMasks(bool on);
+    // A bar's look as its window would show it: where it lies on the box, whether it shows, its
+    // range and position.
+    struct BarLook {
+        RECT place{};
+        bool shown = false;
+        int range = 0, pos = 0;
+    };
+    BarLook LookOfBar(bool vertical) const;
+    // The bars' windows are made once the box is written in; until then the box draws their look.
     void UpdateScrollBars();
     void FitToContent();
     int RowIconSide() const;

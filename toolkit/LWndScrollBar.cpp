@@ -18,20 +18,26 @@ void LWndScrollBar::UpdateTrack() {
     track_ = IsVertical() ? rc.bottom - rc.top : rc.right - rc.left;
 }
 
-void LWndScrollBar::UpdateThumb() {
-    const int range = max_ - min_;
-    thumb_ = RECT{};
-    if (range <= 0 || track_ <= 0)
-        return;
+RECT LWndScrollBar::ThumbRect(bool vertical, SIZE client, int minimum, int maximum, int position) {
+    const int track = vertical ? client.cy : client.cx;
+    maximum = std::max(minimum, maximum);
+    const int range = maximum - minimum;
+    if (range <= 0 || track <= 0)
+        return RECT{};
+    position = std::clamp(position, minimum, std::max(minimum, maximum - track));
     // Worked example: track 100, range 400, position 100 gives a thumb 25 long starting at 25.
-    const int start = static_cast<int>(static_cast<int64_t>(pos_ - min_) * track_ / range);
+    const int start = static_cast<int>(static_cast<int64_t>(position - minimum) * track / range);
     const int length =
-        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(track_) * track_ / range, track_));
+        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(track) * track / range, track));
+    if (vertical)
+        return RECT{0, start, client.cx, start + length};
+    return RECT{start, 0, start + length, client.cy};
+}
+
+void LWndScrollBar::UpdateThumb() {
     const RECT rc = ClientRect();
-    if (IsVertical())
-        thumb_ = RECT{0, start, rc.right, start + length};
-    else
-        thumb_ = RECT{start, 0, start + length, rc.bottom};
+    const SIZE client = IsVertical() ? SIZE{rc.right, track_} : SIZE{track_, rc.bottom};
+    thumb_ = ThumbRect(IsVertical(), client, min_, max_, pos_);
 }
 
 void LWndScrollBar::SetRange(int minimum, int maximum) {

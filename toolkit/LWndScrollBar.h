@@ -23,6 +23,10 @@ public:
     bool PreTranslateMessage(MSG* msg) override;
     LSurface RenderContent() override;
 
+    // Where a bar of that client size, range and position shows its thumb; empty when nothing
+    // scrolls. Lets an owner draw the look of a bar it has not made yet.
+    static RECT ThumbRect(bool vertical, SIZE client, int minimum, int maximum, int position);
+
     // Clamps to minimum .. maximum - track length; notifies when the position changed.
     void SetScrollPos(int position);
     void SetRange(int minimum, int maximum);

@@ -58,12 +58,12 @@ constexpr wchar_t kNoteClass[] = L"LWnd";
 constexpr wchar_t kDialogClass[] = L"#32770";
 constexpr wchar_t kPicture[] = L"Merla.png";
 constexpr wchar_t kBkImagePrefix[] = L"bkimage_";
-// Every other note may carry a rich text box of 200 characters.
+// In a second run every note carries a rich text box of 200 characters.
 constexpr int kBoxIdOffset = 300000;
 constexpr int kBoxChars = 200;
 constexpr NoteRect kBoxRect{8, 8, 170, 170};
-constexpr int kBoxEvery = 2;
-constexpr double kBoxAllowance = 0.25;
+constexpr int kBoxEvery = 1;
+constexpr double kBoxTargetRatio = 1.2;
 
 // Targets the figures are judged against.
 constexpr int kTargetNotes = 300;
@@ -855,7 +855,7 @@ int wmain(int argc, wchar_t** argv) {
     bool failed = false;
     for (int notes : options.sizes)
         sizes.push_back(MeasureSize(root, notes, options, 0, failed));
-    // The same notes again, every other one carrying a rich text box, beside the run without.
+    // The same notes again, each carrying a rich text box, beside the run without.
     const int boxed_notes = options.sizes.back();
     const SizeSummary boxed = MeasureSize(root, boxed_notes, options, kBoxEvery, failed);
 
@@ -919,12 +919,11 @@ int wmain(int argc, wchar_t** argv) {
     PrintExits(sizes, floors);
     const SizeSummary& plain = sizes.back();
     if (plain.ok_runs && boxed.ok_runs)
-        std::printf(
-            "with a %d-character box on every other note: N=%d presented median %.0f ms against %.0f ms "
-            "without (+%.0f %%; allowed +%.0f %%), working set %.1f MB against %.1f MB\n",
-            kBoxChars, boxed_notes, boxed.median_ms, plain.median_ms,
-            (boxed.median_ms / plain.median_ms - 1) * 100, kBoxAllowance * 100, boxed.working_set_mb,
-            plain.working_set_mb);
+        std::printf("with a %d-character box on every note: N=%d presented median %.0f ms against %.0f ms "
+                    "without, ratio %.2f (target %.1f); working set %.1f MB against %.1f MB\n",
+                    kBoxChars, boxed_notes, boxed.median_ms, plain.median_ms,
+                    boxed.median_ms / plain.median_ms, kBoxTargetRatio, boxed.working_set_mb,
+                    plain.working_set_mb);
     if (!options.keep)
         RemoveFolder(root);
     run_folder.Restore();

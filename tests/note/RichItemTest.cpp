@@ -622,3 +622,37 @@ TEST_F(RichItemTest, TypingOverTheGripKeepsWhatTheNoteShowsItsPictureAndTheGrip)
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(shown.Pixel(230, 210), 0x01000000u);
 }
+
+TEST_F(RichItemTest, ABoxNotWrittenInDrawsItsScrollBarWithoutMakingItsWindows) {
+    std::wstring lines;
+    for (int i = 0; i < 30; ++i)
+        lines += L"row\r";
+    const auto [name, id] = StoredBox(lines);
+    ASSERT_NE(id, 0);
+    auto note = OpenNote(name, kBoxNoteRect);
+    LRichEditNI* box = BoxOf(*note);
+    ASSERT_NE(box, nullptr);
+    PumpMessages();
+    // Only shown, the box takes no input: its bars are not windows yet.
+    EXPECT_EQ(GetWindow(box->GetHandle(), GW_CHILD), nullptr);
+    LSurface before = CreateSurface(note->GetHandle(), 240, 220);
+    note->CopyBackBuffer(before);
+    RECT rc = box->WindowRect();
+    MapWindowPoints(nullptr, note->GetHandle(), reinterpret_cast<POINT*>(&rc), 2);
+    // The thumb of the vertical bar: 4 pixels at the box's right edge, from its top.
+    EXPECT_EQ(before.Pixel(rc.right - 2, rc.top + 1), 0xFFFB5A45u);
+    EXPECT_NE(before.Pixel(rc.right - 6, rc.bottom - 2), 0xFFFB5A45u);
+
+    // Written in and left again, it has the bars' windows, and the note looks as it did.
+    note->ClickAction(POINT{rc.left + 20, rc.top + 5});
+    box->OnKillFocus(note.get());
+    PumpMessages();
+    EXPECT_NE(GetWindow(box->GetHandle(), GW_CHILD), nullptr);
+    LSurface after = CreateSurface(note->GetHandle(), 240, 220);
+    note->CopyBackBuffer(after);
+    int differing = 0;
+    for (int y = 0; y < 220; ++y)
+        for (int x = 0; x < 240; ++x)
+            differing += before.Pixel(x, y) != after.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
