@@ -97,7 +97,8 @@ bool MxMiPage::OnCreate() {
     if (!rows_.SelectName(last_sel_))
         rows_.Select(0);
     group_list_.RowsChanged();
-    PostShowGroup(rows_.Selected());
+    // At once rather than posted: the page is first drawn with its cards, not empty and again.
+    ShowGroup(rows_.Selected());
     return ok;
 }
 
