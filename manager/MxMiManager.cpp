@@ -142,11 +142,8 @@ bool MxMiManager::OnCreate() {
     const RECT rc = ClientRectUnits();
     minimise_.Create(kMinimiseId, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - b - kMinimiseRight,
                      b + kMinimiseTop, kMinimiseSide, kMinimiseSide, handle_);
-    const RECT page = RectFromDpi(PageRect(), Dpi());
-    const int pw = page.right - page.left, ph = page.bottom - page.top;
-    notes_.Create(kNotesPageId, L"便签管理", 0, WS_CHILD, page.left, page.top, pw, ph, handle_);
-    templates_.Create(kTemplatesPageId, L"模板管理", 0, WS_CHILD, page.left, page.top, pw, ph, handle_);
-    settings_.Create(kSettingsPageId, L"系统管理", 0, WS_CHILD, page.left, page.top, pw, ph, handle_);
+    // The other pages are made when first shown: the manager opens on its notes.
+    CreatePage(notes_, kNotesPageId, kNotesTitle);
     placed_ = true;
     ShowPage(kNotesButtonId);
     return ok;
@@ -156,6 +153,13 @@ RECT MxMiManager::PageRect() const {
     const RECT rc = ClientRect();
     const int border = Px(border_);
     return RECT{border, border + Px(kManagerCaptionHeight), rc.right - border, rc.bottom - border};
+}
+
+void MxMiManager::CreatePage(LWnd& page, int id, const wchar_t* title) {
+    if (page.GetHandle())
+        return;
+    const RECT rc = RectFromDpi(PageRect(), Dpi());
+    page.Create(id, title, 0, WS_CHILD, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, handle_);
 }
 
 void MxMiManager::PlaceCaptionButtons() {
@@ -189,20 +193,25 @@ void MxMiManager::ShowPage(int button_id) {
     struct PageOf {
         int button;
         LWnd* page;
+        int id;
         uint32_t color;
         const wchar_t* title;
     };
-    const PageOf pages[] = {{kNotesButtonId, &notes_, kNotesColor, kNotesTitle},
-                            {kTemplatesButtonId, &templates_, kTemplatesColor, kTemplatesTitle},
-                            {kSettingsButtonId, &settings_, kSettingsColor, kSettingsTitle}};
+    const PageOf pages[] = {
+        {kNotesButtonId, &notes_, kNotesPageId, kNotesColor, kNotesTitle},
+        {kTemplatesButtonId, &templates_, kTemplatesPageId, kTemplatesColor, kTemplatesTitle},
+        {kSettingsButtonId, &settings_, kSettingsPageId, kSettingsColor, kSettingsTitle}};
     bool known = false;
     for (const PageOf& p : pages)
         known = known || p.button == button_id;
     if (!known)
         return;
     page_ = button_id;
+    LWndBatch batch(*this);
     for (const PageOf& p : pages) {
         const bool on = p.button == button_id;
+        if (on)
+            CreatePage(*p.page, p.id, p.title);
         PageButton(p.button).SetPressed(on, p.color);
         if (p.page->GetHandle())
             p.page->Show(on ? SW_SHOWNA : SW_HIDE);

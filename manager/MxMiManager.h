@@ -60,6 +60,8 @@ protected:
 
 private:
     RECT PageRect() const;
+    // The page's window, unless it has one.
+    void CreatePage(LWnd& page, int id, const wchar_t* title);
     void PlaceChildren();
 
     MxMiBt notes_bt_{L"Merla.png", L"", L"Velin"};

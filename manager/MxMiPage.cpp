@@ -97,7 +97,9 @@ bool MxMiPage::OnCreate() {
     if (!rows_.SelectName(last_sel_))
         rows_.Select(0);
     group_list_.RowsChanged();
-    PostShowGroup(rows_.Selected());
+    // At once rather than posted: the group is read before the window first reaches the screen, which
+    // then shows it drawn once, with its cards, instead of empty and again.
+    ShowGroup(rows_.Selected());
     return ok;
 }
 

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -244,23 +248,106 @@ bool EncodePng(Gdiplus::Bitmap& bitmap, std::string& bytes) {
     return ok;
 }
 
+namespace {
+
+// Pictures decoded from their files, kept while the file stays as it was: a button's picture is
+// drawn whenever the button is, and decoding the file each time cost more than the rest of the
+// button. Large pictures (a note's paper) are only measured here, never kept.
+constexpr size_t kDecodedPictures = 64;
+constexpr int kKeptPictureSide = 128;
+
+struct FileStamp {
+    uint64_t size = 0;
+    uint64_t written = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const std::wstring& path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.written = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+struct DecodedPicture {
+    std::wstring path;
+    FileStamp stamp;
+    int width = 0, height = 0;
+    std::shared_ptr<const LSurface> pixels; // premultiplied, at the picture's own size; none when large
+};
+
+std::mutex g_decoded_lock;
+std::deque<DecodedPicture> g_decoded; // the newest first
+
+// The file's picture measured, and its pixels when it is small; false when it does not load. A
+// large one's decoding is handed to `large` when asked for.
+bool Decode(const std::wstring& path, DecodedPicture& out,
+            std::unique_ptr<Gdiplus::Bitmap>* large = nullptr) {
+    FileStamp stamp;
+    if (!StampOf(path, stamp))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(g_decoded_lock);
+        for (const DecodedPicture& d : g_decoded) {
+            if (d.path == path && d.stamp == stamp) {
+                out = d;
+                return true;
+            }
+        }
+    }
+    auto file = std::make_unique<Gdiplus::Bitmap>(path.c_str());
+    if (file->GetLastStatus() != Gdiplus::Ok || file->GetWidth() == 0 || file->GetHeight() == 0)
+        return false;
+    out = DecodedPicture{
+        path, stamp, static_cast<int>(file->GetWidth()), static_cast<int>(file->GetHeight()), {}};
+    if (out.width <= kKeptPictureSide && out.height <= kKeptPictureSide) {
+        auto pixels = std::make_shared<LSurface>(out.width, out.height);
+        auto bitmap = *pixels ? pixels->MakeBitmap() : nullptr;
+        if (!bitmap)
+            return false;
+        Gdiplus::Graphics g(bitmap.get());
+        g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        if (g.DrawImage(file.get(), 0, 0, out.width, out.height) != Gdiplus::Ok)
+            return false;
+        out.pixels = std::move(pixels);
+    } else if (large) {
+        *large = std::move(file);
+    }
+    std::lock_guard<std::mutex> lock(g_decoded_lock);
+    std::erase_if(g_decoded, [&](const DecodedPicture& d) { return d.path == path; });
+    g_decoded.push_front(out);
+    if (g_decoded.size() > kDecodedPictures)
+        g_decoded.pop_back();
+    return true;
+}
+
+} // namespace
+
 bool PictureFileSize(const std::wstring& path, int& width, int& height) {
-    if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    DecodedPicture picture;
+    if (!Decode(path, picture))
         return false;
-    Gdiplus::Bitmap picture(path.c_str());
-    if (picture.GetLastStatus() != Gdiplus::Ok || picture.GetWidth() == 0 || picture.GetHeight() == 0)
-        return false;
-    width = static_cast<int>(picture.GetWidth());
-    height = static_cast<int>(picture.GetHeight());
+    width = picture.width;
+    height = picture.height;
     return true;
 }
 
 bool DrawPictureFile(const std::wstring& path, LSurface& target, int x, int y, int width, int height) {
-    if (path.empty() || width <= 0 || height <= 0 ||
-        GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (path.empty() || width <= 0 || height <= 0)
         return false;
-    Gdiplus::Bitmap picture(path.c_str());
-    if (picture.GetLastStatus() != Gdiplus::Ok || picture.GetWidth() == 0)
+    DecodedPicture decoded;
+    std::unique_ptr<Gdiplus::Bitmap> picture;
+    if (!Decode(path, decoded, &picture))
+        return false;
+    if (decoded.pixels)
+        picture = decoded.pixels->MakeBitmap();
+    else if (!picture) // a large one measured before
+        picture = std::make_unique<Gdiplus::Bitmap>(path.c_str());
+    if (!picture || picture->GetLastStatus() != Gdiplus::Ok || picture->GetWidth() == 0)
         return false;
     LSurface scaled = CreateSurface(nullptr, width, height, 0);
     if (!scaled)
@@ -270,8 +357,9 @@ bool DrawPictureFile(const std::wstring& path, LSurface& target, int x, int y, i
         Gdiplus::Graphics g(bitmap.get());
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        g.DrawImage(&picture, Gdiplus::Rect(0, 0, width, height), 0, 0, static_cast<INT>(picture.GetWidth()),
-                    static_cast<INT>(picture.GetHeight()), Gdiplus::UnitPixel);
+        g.DrawImage(picture.get(), Gdiplus::Rect(0, 0, width, height), 0, 0,
+                    static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight()),
+                    Gdiplus::UnitPixel);
     }
     return target.BlendFrom(scaled, x, y);
 }

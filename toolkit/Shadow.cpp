@@ -21,26 +21,26 @@ std::vector<int> ShadowWeights(int radius) {
 
 namespace {
 
-// One pass of the separable blur over a line of pixels, all four channels; outside is transparent.
-void BlurLine(const uint32_t* in, uint32_t* out, int count, const std::vector<int>& w, uint32_t sum) {
+// The blur of pixel i of a line, all four channels; outside the line is transparent.
+uint32_t BlurAt(const uint32_t* in, int count, int i, const std::vector<int>& w, uint32_t sum) {
     const int reach = static_cast<int>(w.size() / 2);
-    for (int i = 0; i < count; ++i) {
-        uint32_t acc[4] = {0, 0, 0, 0};
-        const int from = std::max(-reach, -i), to = std::min(reach, count - 1 - i);
-        for (int t = from; t <= to; ++t) {
-            const uint32_t p = in[i + t];
-            const uint32_t k = static_cast<uint32_t>(w[t + reach]);
-            acc[0] += (p & 0xFF) * k;
-            acc[1] += ((p >> 8) & 0xFF) * k;
-            acc[2] += ((p >> 16) & 0xFF) * k;
-            acc[3] += (p >> 24) * k;
-        }
-        out[i] = (acc[0] / sum) | ((acc[1] / sum) << 8) | ((acc[2] / sum) << 16) | ((acc[3] / sum) << 24);
+    uint32_t acc[4] = {0, 0, 0, 0};
+    const int from = std::max(-reach, -i), to = std::min(reach, count - 1 - i);
+    for (int t = from; t <= to; ++t) {
+        const uint32_t p = in[i + t];
+        const uint32_t k = static_cast<uint32_t>(w[t + reach]);
+        acc[0] += (p & 0xFF) * k;
+        acc[1] += ((p >> 8) & 0xFF) * k;
+        acc[2] += ((p >> 16) & 0xFF) * k;
+        acc[3] += (p >> 24) * k;
     }
+    return (acc[0] / sum) | ((acc[1] / sum) << 8) | ((acc[2] / sum) << 16) | ((acc[3] / sum) << 24);
 }
 
 } // namespace
 
+// The separable blur of the filled rectangle, columns then rows, worked out only where it varies: a
+// window's shadow is as large as the window, its halo a few pixels wide.
 LSurface MakeShadowSurface(HWND window, int width, int height, int radius, uint32_t argb) {
     if (radius < 0)
         radius = 0;
@@ -48,26 +48,41 @@ LSurface MakeShadowSurface(HWND window, int width, int height, int radius, uint3
     LSurface s = CreateSurface(window, W, H, 0);
     if (!s || width <= 0 || height <= 0)
         return s;
-    s.FillRect(radius, radius, width, height, argb);
     const std::vector<int> w = ShadowWeights(radius);
     uint32_t sum = 0;
     for (int k : w)
         sum += static_cast<uint32_t>(k);
-    std::vector<uint32_t> in(static_cast<size_t>(std::max(W, H))), out(in.size());
-    // Columns first, then rows.
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y)
-            in[y] = s.Row(y)[x];
-        BlurLine(in.data(), out.data(), H, w, sum);
-        for (int y = 0; y < H; ++y)
-            s.Row(y)[x] = out[y];
-    }
+    const int reach = static_cast<int>(w.size() / 2);
+    // Every column across the rectangle is the same line and every other column stays clear, so
+    // one column blurred stands for all of them.
+    std::vector<uint32_t> line(static_cast<size_t>(std::max(W, H)), 0);
+    std::fill(line.begin() + radius, line.begin() + radius + height, LSurface::Premultiply(argb));
+    std::vector<uint32_t> column(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y)
+        column[y] = BlurAt(line.data(), H, y, w, sum);
+    // A row is that column's value across the rectangle: far enough from both ends its blur is the
+    // value itself, and the rectangle's own pixels are cut out again.
+    const int flat_from = radius + reach, flat_to = radius + width - reach;
+    GdiFlush();
     for (int y = 0; y < H; ++y) {
+        const uint32_t value = column[y];
+        if (value == 0)
+            continue;
+        std::fill(line.begin(), line.begin() + W, 0);
+        std::fill(line.begin() + radius, line.begin() + radius + width, value);
+        const bool cut = y >= radius && y < radius + height;
         uint32_t* row = s.Row(y);
-        std::copy(row, row + W, in.begin());
-        BlurLine(in.data(), row, W, w, sum);
+        for (int x = 0; x < W; ++x) {
+            if (cut && x >= radius && x < radius + width) {
+                x = radius + width - 1;
+            } else if (x >= flat_from && x < flat_to) {
+                std::fill(row + x, row + flat_to, value);
+                x = flat_to - 1;
+            } else {
+                row[x] = BlurAt(line.data(), W, x, w, sum);
+            }
+        }
     }
-    s.FillRect(radius, radius, width, height, 0);
     return s;
 }
 

@@ -1,8 +1,8 @@
 // Opening the manager on a group of 1,000 notes (each 180 x 180 with about 2 KB of rich text, no
-// snapshot, so every picture is drawn from its folder) until the first screen of cards is shown; the
-// cards further down are drawn only when scrolled to. The floor in the same run is reading the
-// group's records into their summaries, which any list of the group must do. The notes live in a
-// group "bench_manager" beside the program; "sysconfig.xml" is put back as it was afterwards.
+// snapshot, so every picture is drawn from its folder) until the first screen of cards is shown, every
+// card in view with its picture; the cards further down are drawn only when scrolled to. The floor in the
+// same run is reading the group's records into their summaries, which any list of the group must do. The
+// notes live in a group "bench_manager" beside the program; "sysconfig.xml" is put back as it was afterwards.
 //   bench_manager_open.exe          generate, measure, remove the group
 #include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
@@ -35,7 +35,7 @@ constexpr int kNoteSide = 180;
 constexpr int kBoxId = 200001;
 constexpr int kRuns = 3;
 constexpr int kWaitMs = 30000;
-constexpr double kTargetMs = 1000;
+constexpr double kTargetRatio = 3.0; // times the floor
 constexpr wchar_t kGroup[] = L"bench_manager";
 
 // As the rich text box writes it, GBK bytes escaped: "便签提醒今天下午三点开会，" and Latin text.
@@ -71,6 +71,21 @@ size_t PicturesMade(MxMiManager& m) {
     const auto& cards = m.NotesPage().Cards().Cards();
     return static_cast<size_t>(
         std::count_if(cards.begin(), cards.end(), [](const auto& c) { return c.picture_made; }));
+}
+
+// Every card the list's window shows, even in part, has its picture.
+bool FirstScreenDrawn(MxMiManager& m) {
+    MxMiListNote& list = m.NotesPage().Cards();
+    RECT view{};
+    if (!list.GetHandle() || !GetClientRect(list.GetHandle(), &view) || list.Cards().empty())
+        return false;
+    for (size_t i = 0; i < list.Cards().size(); ++i) {
+        const RECT r = list.CardClientRect(i);
+        RECT common{};
+        if (IntersectRect(&common, &r, &view) && !list.Cards()[i].picture_made)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -109,7 +124,7 @@ int main() {
                     manager.NotesPage().Cards().Cards().size() == static_cast<size_t>(kNotes))
                     loaded_ms = Ms(t);
                 if (manager.NotesPage().Cards().Cards().size() == static_cast<size_t>(kNotes) &&
-                    PicturesMade(manager) > 0)
+                    FirstScreenDrawn(manager))
                     break;
                 Sleep(1);
             }
@@ -121,11 +136,10 @@ int main() {
             pictures = PicturesMade(manager);
         }
         std::printf(
-            "manager open until the first cards show: %.0f ms best of %d (%zu cards, %zu pictures drawn; "
-            "target under %.0f ms)\n",
-            open_ms, kRuns, cards, pictures, kTargetMs);
+            "manager open until the first cards show: %.0f ms best of %d (%zu cards, %zu pictures drawn)\n",
+            open_ms, kRuns, cards, pictures);
         std::printf("floor: reading the group's %d summaries: %.0f ms best of %d\n", kNotes, floor_ms, kRuns);
-        std::printf("ratio open / floor: %.1f\n", open_ms / floor_ms);
+        std::printf("ratio open / floor: %.1f (target at most %.1f)\n", open_ms / floor_ms, kTargetRatio);
         DeleteTree(group_dir);
         if (had_config)
             WriteFileAtomic(SysConfigPath(), config);

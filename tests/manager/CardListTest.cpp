@@ -335,6 +335,49 @@ TEST_F(CardList, OnlyCardsInViewGetPicturesAndAThousandShowAtOnce) {
     EXPECT_EQ(big.Cards()[0].picture.width(), 180);
 }
 
+TEST_F(CardList, CardsScrolledToGetTheirOwnNotesPicturesThenAndNotBefore) {
+    // Each note's paper has an opacity of its own: a card's picture tells which note it was drawn from.
+    constexpr int kNotes = 40, kFirstAlpha = 100;
+    std::vector<NoteSummary> rows;
+    for (int i = 0; i < kNotes; ++i) {
+        const std::wstring name = L"scroll" + std::to_wstring(i);
+        MakeNote(name, 180, 120);
+        ASSERT_TRUE(NoteRecord::ForNote(NoteFolder(name), name).WriteInt(NoteKey::kAlpha, kFirstAlpha + i));
+        rows.push_back(Row(name, 180, 120));
+    }
+    Show(rows);
+    const RECT view = list.ClientRect();
+    auto in_view = [&](size_t i) {
+        const RECT r = list.CardClientRect(i);
+        RECT common;
+        return IntersectRect(&common, &r, &view) != FALSE;
+    };
+    const size_t last = kNotes - 1, middle = kNotes / 2;
+    ASSERT_FALSE(in_view(last));
+    ASSERT_FALSE(in_view(middle));
+    EXPECT_FALSE(list.Cards()[last].picture_made);
+    EXPECT_FALSE(list.Cards()[last].picture);
+
+    list.ScrollIntoView(last);
+    PumpMessages(); // the scroll bar posts its new place; the list is drawn there
+    ASSERT_TRUE(in_view(last));
+    ASSERT_FALSE(in_view(middle));
+    EXPECT_FALSE(list.Cards()[middle].picture_made);
+    size_t checked = 0;
+    for (size_t i = 0; i < list.Cards().size(); ++i) {
+        if (!in_view(i))
+            continue;
+        const auto& card = list.Cards()[i];
+        EXPECT_EQ(card.note.name, L"scroll" + std::to_wstring(i));
+        ASSERT_TRUE(card.picture) << i;
+        EXPECT_EQ(card.picture.Pixel(card.picture.width() / 2, card.picture.height() / 2) >> 24,
+                  static_cast<uint32_t>(kFirstAlpha + i))
+            << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1u);
+}
+
 TEST_F(CardList, ClosedNotesAreDrawnWithoutAWindowOrAWrite) {
     MakeNote(L"quiet", 200, 150);
     MakeNote(L"gone", 200, 150, 1);

@@ -131,6 +131,31 @@ TEST(DrawPictureFile, ScalesThePictureAndSkipsMissingFiles) {
     EXPECT_FALSE(DrawPictureFile(ResDir() + L"broken.png", target, 0, 0, 5, 5));
 }
 
+TEST(DrawPictureFile, APictureReplacedAtItsPathIsMeasuredAndDrawnAnew) {
+    const std::wstring path = ResDir() + L"replaced.png";
+    int w = 0, h = 0;
+    LSurface target = CreateSurface(nullptr, 40, 40, 0);
+    ASSERT_TRUE(WriteSolidPng(path, 0xFFFF0000, 40, 30));
+    ASSERT_TRUE(PictureFileSize(path, w, h));
+    EXPECT_EQ(40, w);
+    ASSERT_TRUE(DrawPictureFile(path, target, 0, 0, 10, 10));
+    EXPECT_EQ(0xFFFF0000u, target.Pixel(5, 5));
+
+    ASSERT_TRUE(WriteSolidPng(path, 0xFF0000FF, 20, 10));
+    ASSERT_TRUE(PictureFileSize(path, w, h));
+    EXPECT_EQ(20, w);
+    EXPECT_EQ(10, h);
+    ASSERT_TRUE(DrawPictureFile(path, target, 0, 0, 10, 10));
+    EXPECT_EQ(0xFF0000FFu, target.Pixel(5, 5));
+
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(nullptr, f);
+    fputs("no longer a picture", f);
+    fclose(f);
+    EXPECT_FALSE(PictureFileSize(path, w, h));
+    EXPECT_FALSE(DrawPictureFile(path, target, 0, 0, 10, 10));
+}
+
 TEST(FillFramedRect, OutlineInTheColourAndFillAtTheFillAlpha) {
     LSurface s = CreateSurface(nullptr, 10, 10, 0);
     FillFramedRect(s, 0, 0, 10, 10, kThemeColor, 25);
