@@ -142,8 +142,10 @@ bool MxMiManager::OnCreate() {
     const RECT rc = ClientRectUnits();
     minimise_.Create(kMinimiseId, L"", 0, WS_CHILD | WS_VISIBLE, rc.right - b - kMinimiseRight,
                      b + kMinimiseTop, kMinimiseSide, kMinimiseSide, handle_);
-    // The other pages are made when first shown: the manager opens on its notes.
+    // The other pages are made when first shown: the manager opens on its notes. Opening it still
+    // points the autorun at a moved program, as making the settings page does.
     CreatePage(notes_, kNotesPageId, kNotesTitle);
+    KeepAutorunOnThisProgram();
     placed_ = true;
     ShowPage(kNotesButtonId);
     return ok;

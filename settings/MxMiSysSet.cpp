@@ -109,6 +109,11 @@ void CreateAt(LWnd& w, const Place& p, const wchar_t* text, HWND parent, int id 
 
 } // namespace
 
+bool KeepAutorunOnThisProgram() {
+    // A moved program registers its new path.
+    return !ReadAutorunValue().empty() && (AutorunRegistered() || WriteQuotedExePath());
+}
+
 std::wstring ReadAutorunValue() {
     std::wstring value;
     return RegValues::ReadUserOrMachine(MxMiSysSet::kRunKey, MxMiSysSet::kRunValue, value) ? value
@@ -197,10 +202,8 @@ bool MxMiSysSet::OnCreate() {
     // The row-icon limit has no visible control: it is only carried through and clamped.
     row_icon_limit_.SetNumericMode(true);
 
-    if (!ReadAutorunValue().empty()) {
-        // A moved program registers its new path.
-        autorun_.SetChecked(AutorunRegistered() || WriteQuotedExePath());
-    }
+    if (!ReadAutorunValue().empty())
+        autorun_.SetChecked(KeepAutorunOnThisProgram());
     SetEditText(display_password_, GetEncryptPwd());
     double_click_.SetChecked(*options_[0] != 0);
     auto_change_line_.SetChecked(*options_[1] != 0);

@@ -91,3 +91,5 @@ private:
 // The Run value "merla_autorun" as stored (quotes and all): the user's, else a machine-wide one an
 // older version wrote; empty when there is none.
 std::wstring ReadAutorunValue();
+// Whether Windows starts this program; a Run value naming where it was before is pointed here.
+bool KeepAutorunOnThisProgram();

@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "base/DirUtils.h"
+#include "base/RegValues.h"
 #include "manager/MxMiItemMenu.h"
 #include "manager/MxMiManager.h"
 #include "note/MerlaItem.h"
@@ -176,6 +177,19 @@ TEST_F(NotesPageTest, PageButtonsSwitchPageAndTitle) {
     EXPECT_STREQ(L"系统管理", title);
     SendMessageW(m.GetHandle(), LNotify::kButtonClicked, 20039, 0);
     EXPECT_TRUE(IsWindowVisible(Page().GetHandle()));
+}
+
+TEST_F(NotesPageTest, OpeningPointsTheAutorunOfAMovedProgramHereWithoutTheSettingsPage) {
+    const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    ASSERT_TRUE(RegValues::Write(HKEY_CURRENT_USER, kRun, L"merla_autorun", L"C:\\Old place\\Velin.exe"));
+    MxMiManager& m = Open();
+    EXPECT_EQ(m.SettingsPage().GetHandle(), nullptr);
+    std::wstring stored;
+    EXPECT_TRUE(RegValues::Read(HKEY_CURRENT_USER, kRun, L"merla_autorun", stored));
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    EXPECT_EQ(stored, L"\"" + std::wstring(exe) + L"\"");
+    RegValues::Delete(HKEY_CURRENT_USER, kRun, L"merla_autorun");
 }
 
 TEST_F(NotesPageTest, NoteCommandsWithoutAChosenCardTellWhyAndChangeNothing) {
