@@ -74,10 +74,9 @@ bool EncodePng(const LSurface& surface, std::string& png) {
 }
 
 // The stored snapshot's file when the record names one that exists.
-std::wstring SnapshotPath(const std::wstring& note_folder, const std::wstring& name) {
+std::wstring SnapshotPath(const std::wstring& note_folder, NoteRecordReader& stored) {
     std::wstring pngview;
-    if (!NoteRecord::ForNote(note_folder, name).ReadText(NoteKey::kPngView, pngview) || pngview.empty() ||
-        !IsPlainFileName(pngview))
+    if (!stored.ReadText(NoteKey::kPngView, pngview) || pngview.empty() || !IsPlainFileName(pngview))
         return {};
     const std::wstring path = note_folder + pngview;
     return FileExists(path) ? path : std::wstring();
@@ -124,8 +123,10 @@ LSurface LiveNotePicture(MerlaItem& note) {
     return copy;
 }
 
-LSurface RenderNotePicture(const std::wstring& note_folder, const std::wstring& name) {
-    NoteRecordReader stored(NoteRecord::ForNote(note_folder, name));
+namespace {
+
+// The drawing from the folder; the record is read once for everything a picture needs.
+LSurface RenderFromRecord(const std::wstring& note_folder, NoteRecordReader& stored) {
     NoteRect r;
     if (!stored.ok() || !stored.ReadRect(r))
         return LSurface();
@@ -142,7 +143,7 @@ LSurface RenderNotePicture(const std::wstring& note_folder, const std::wstring& 
         bkimage.clear();
     PaintPaper(note, bkimage.empty() ? std::wstring() : note_folder + bkimage, alpha);
 
-    const NoteRichContent content(note_folder, name);
+    const NoteRichContent content(note_folder, stored.LoadChildren());
     for (const StoredRichBox& box : content.Boxes()) {
         GlyphDocument doc(box.rect.right - box.rect.left, box.rect.bottom - box.rect.top);
         if (content.Load(box, doc))
@@ -151,18 +152,26 @@ LSurface RenderNotePicture(const std::wstring& note_folder, const std::wstring& 
     return note;
 }
 
+} // namespace
+
+LSurface RenderNotePicture(const std::wstring& note_folder, const std::wstring& name) {
+    NoteRecordReader stored(NoteRecord::ForNote(note_folder, name));
+    return RenderFromRecord(note_folder, stored);
+}
+
 LSurface NotePicture(const std::wstring& note_folder, const std::wstring& name, int width, int height) {
     if (MerlaItem* open = FindOpenNote(name)) {
         return Scaled(LiveNotePicture(*open), width, height);
     }
-    const std::wstring snapshot = SnapshotPath(note_folder, name);
+    NoteRecordReader stored(NoteRecord::ForNote(note_folder, name));
+    const std::wstring snapshot = SnapshotPath(note_folder, stored);
     if (!snapshot.empty()) {
         if (auto picture = LoadPictureCopy(snapshot, kMaxNotePictureSide)) {
             if (LSurface shot = SurfaceOf(*picture))
                 return Scaled(std::move(shot), width, height);
         }
     }
-    return Scaled(RenderNotePicture(note_folder, name), width, height);
+    return Scaled(RenderFromRecord(note_folder, stored), width, height);
 }
 
 bool NotePicturePng(const std::wstring& note_folder, const std::wstring& name, std::string& png) {
@@ -171,11 +180,12 @@ bool NotePicturePng(const std::wstring& note_folder, const std::wstring& name, s
         const LSurface live = LiveNotePicture(*open);
         return live && EncodePng(live, png);
     }
-    const std::wstring snapshot = SnapshotPath(note_folder, name);
+    NoteRecordReader stored(NoteRecord::ForNote(note_folder, name));
+    const std::wstring snapshot = SnapshotPath(note_folder, stored);
     if (!snapshot.empty() && LoadPictureCopy(snapshot, kMaxNotePictureSide) && ReadFileBytes(snapshot, png) &&
         !png.empty())
         return true;
     png.clear();
-    const LSurface drawn = RenderNotePicture(note_folder, name);
+    const LSurface drawn = RenderFromRecord(note_folder, stored);
     return drawn && EncodePng(drawn, png);
 }

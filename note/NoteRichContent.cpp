@@ -27,8 +27,11 @@ RECT BoxRect(const NoteRect& r) {
 } // namespace
 
 NoteRichContent::NoteRichContent(std::wstring note_folder, const std::wstring& name)
+    : NoteRichContent(note_folder, NoteRecord::ForNote(note_folder, name).LoadChildren()) {}
+
+NoteRichContent::NoteRichContent(std::wstring note_folder, const std::vector<ChildItemRef>& children)
     : folder_(std::move(note_folder)) {
-    for (const ChildItemRef& ref : NoteRecord::ForNote(folder_, name).LoadChildren()) {
+    for (const ChildItemRef& ref : children) {
         if (ref.identify != NoteKey::kRichEdit)
             continue;
         StoredRichBox box;

@@ -2,6 +2,8 @@
 // The rich text boxes of a stored note read straight from its folder, without a window: what the
 // manager draws and exports for a note that is not open. Nothing here writes to the folder, and every
 // file name a record gives is used only as a plain name inside the note folder.
+#include "store/NoteRecord.h"
+
 #include <windows.h>
 
 #include <string>
@@ -24,6 +26,8 @@ class NoteRichContent {
 public:
     // note_folder ends with "\"; the note's record is note_folder + name + ".xml".
     NoteRichContent(std::wstring note_folder, const std::wstring& name);
+    // From the note's child items as its record, read already, lists them.
+    NoteRichContent(std::wstring note_folder, const std::vector<ChildItemRef>& children);
 
     // In the order of the note's rich item list.
     const std::vector<StoredRichBox>& Boxes() const { return boxes_; }
