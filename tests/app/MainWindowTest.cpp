@@ -877,7 +877,7 @@ TEST_F(MainWindow, TheTrayIconComesBackWhenTheShellMakesItsTaskbarAgain) {
 
 // A monitor removed, or the screens rearranged: notes left off every screen come back, as at start.
 TEST_F(MainWindow, NotesLeftOffTheScreensComeBackWhenTheScreensChange) {
-    MerlaMain& main = Start();
+    Start();
     MerlaItem& gone = NewNote(Point(300, 300));
     MerlaItem& stays = NewNote(Point(600, 300));
     MONITORINFO info{sizeof(info)};

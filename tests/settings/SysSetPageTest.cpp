@@ -202,7 +202,7 @@ TEST(SysSetPage, TheAccountIsKeptOnlyWhileRememberIsTicked) {
 TEST(SysSetPage, MailPasswordsOfEarlierFormsAreReadAndRewrittenProtected) {
     SysConfig::WriteInt(L"bsavenamecheck", 1);
     SysConfig::WriteText(L"mailname", L"me@example.org");
-    for (const std::wstring& password : {L"p@ss", L"secret", L"邮箱密码"}) {
+    for (const wchar_t* password : {L"p@ss", L"secret", L"邮箱密码"}) {
         SysConfig::WriteText(L"mailpwd", EncryptText(password));
         Page p;
         EXPECT_EQ(p.page.PasswordEdit().GetText(), password);
