@@ -675,7 +675,7 @@ void LRichEditNI::RecomputeIndent() {
     SetTextIndent(indent);
     const RECT rc = ClientRect();
     visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
-    painted_.clear();
+    ForgetPaintedRows();
 }
 
 bool LRichEditNI::SetRowIconFile(const std::wstring& path) {
@@ -696,7 +696,7 @@ bool LRichEditNI::SetRowIconFile(const std::wstring& path) {
     row->SetIconSize(side);
     row->SetIcon(icon);
     // The row's pixels are drawn again with the icon.
-    painted_.erase(row);
+    row->Painted().mark = 0;
     RecomputeIndent();
     Reflow();
     Refresh();
@@ -715,7 +715,7 @@ bool LRichEditNI::RemoveRowIcon() {
     if (!row->Icon())
         return false;
     row->RemoveIcon();
-    painted_.erase(row);
+    row->Painted().mark = 0;
     RecomputeIndent();
     Reflow();
     Refresh();
@@ -741,7 +741,7 @@ void LRichEditNI::SetMasks(bool on) {
         }
     }
     if (changed)
-        painted_.clear();
+        ForgetPaintedRows();
 }
 
 bool LRichEditNI::Protect(HWND dialog_parent) {

@@ -514,7 +514,11 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
         return;
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, v.alpha, AC_SRC_ALPHA};
     const uint32_t highlight_alpha = static_cast<uint32_t>(v.alpha) << 24;
-    for (int r = 0; r < RowCount(); ++r) {
+    // The rows stand one below the other: the first that reaches into the band is searched for.
+    const auto first = std::partition_point(rows_.begin(), rows_.end(), [&](const LGlyphEditRow* row) {
+        return static_cast<int>(row->SlotTop()) - v.scroll_y + row->GetHeight() <= v.top;
+    });
+    for (int r = static_cast<int>(first - rows_.begin()); r < RowCount(); ++r) {
         const LGlyphEditRow* row = Row(r);
         const int row_top = static_cast<int>(row->SlotTop()) - v.scroll_y;
         const int row_height = row->GetHeight();

@@ -26,6 +26,11 @@ unsigned LGlyphEditRow::NextRevision() {
     return ++last;
 }
 
+unsigned LGlyphEditRow::NextPaintMark() {
+    static unsigned last = 0;
+    return ++last;
+}
+
 void LGlyphEditRow::AddChild(LGlyph* glyph) {
     InsertGlyphs(Count(), {glyph});
 }

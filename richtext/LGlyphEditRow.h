@@ -84,6 +84,19 @@ public:
     void MoveSlotTo(float y);
     float SlotTop() const { return box_.Y - static_cast<float>(LineGapPx()); }
 
+    // What an edit last painted of the row on its document surface, under the edit's mark (a mark
+    // other than its current one: nothing).
+    struct PaintRecord {
+        unsigned mark = 0;
+        unsigned revision = 0;
+        std::vector<LGlyph*> glyphs;
+        int top = 0, height = 0, x = 0, baseline = 0;
+        bool inked = false; // false: drawn once it comes into view
+    };
+    PaintRecord& Painted() { return painted_; }
+    // Marks are unique among all edits.
+    static unsigned NextPaintMark();
+
     int CaretIndex() const { return caret_index_; }
     // Kept within 0..count, and never behind a trailing paragraph end.
     void SetCaretIndex(int index);
@@ -121,4 +134,5 @@ private:
     int icon_size_ = kDefaultIconSize;
     LSurface icon_surface_;
     LGlyphImage* icon_ = nullptr; // owned
+    PaintRecord painted_;
 };

@@ -417,7 +417,7 @@ void LRichEdit::OnDpiChanged(int old_dpi) {
     const RECT rc = ClientRect();
     visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
     visible_height_ = rc.bottom - TopMarginPx() - BottomMarginPx();
-    painted_.clear();
+    ForgetPaintedRows();
     Reflow();
     if (caret_ && caret_->IsVisible())
         PlaceCaretWindow(caret_row_, caret_index_);
@@ -432,7 +432,7 @@ void LRichEdit::GrowSurface(int width, int height) {
     doc_.GrowSurface(std::max(width, 1), std::max(height, 1));
     // Rows painted on a narrower surface were cut at its edge: they are drawn again.
     if (doc_.Surface().width() != old_width)
-        painted_.clear();
+        ForgetPaintedRows();
 }
 
 bool LRichEdit::Reflow() {
@@ -579,64 +579,6 @@ void LRichEdit::RepaintSurface() {
         if (h > 0)
             std::memset(band(top), 0, static_cast<size_t>(h) * static_cast<size_t>(width) * 4);
     };
-    struct Move {
-        int from, to, height;
-    };
-    std::vector<Move> moves;
-    std::vector<std::pair<LGlyphEditRow*, PaintedRow*>> dirty;
-    // The record of each row is brought up to date in place; records of rows gone are dropped.
-    ++paint_pass_;
-    int bottom = 0;
-    for (int r = 0; r < doc_.RowCount(); ++r) {
-        LGlyphEditRow* row = doc_.Row(r);
-        const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
-        const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
-        bottom = std::max(bottom, top + h);
-        auto [it, added] = painted_.try_emplace(row);
-        PaintedRow& p = it->second;
-        const bool intact =
-            !added && p.height == h && p.x == x && p.baseline == baseline && p.glyphs == row->Children();
-        if (!intact) {
-            p.glyphs = row->Children();
-            p.inked = false;
-            dirty.emplace_back(row, &p);
-        } else if (p.inked && p.top != top) {
-            moves.push_back({p.top, top, h});
-        }
-        p.top = top;
-        p.height = h;
-        p.x = x;
-        p.baseline = baseline;
-        p.pass = paint_pass_;
-    }
-    for (auto it = painted_.begin(); it != painted_.end();)
-        it = it->second.pass != paint_pass_ ? painted_.erase(it) : std::next(it);
-    // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
-    for (const Move& m : moves) {
-        if (m.to < m.from && m.from + m.height <= height)
-            std::memmove(band(m.to), band(m.from), static_cast<size_t>(m.height) * width * 4);
-    }
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-        if (it->to > it->from && it->to + it->height <= height)
-            std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
-    }
-    // Only rows in view are drawn now; the rest (a long paragraph wrapping anew below the view)
-    // when they come into it.
-    const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
-    for (auto [row, record] : dirty) {
-        PaintedRow& p = *record;
-        if (p.top >= view_bottom || p.top + p.height <= view_top)
-            continue;
-        clear(p.top, p.height);
-        p.inked = true;
-        if (password_)
-            continue; // painted from the password picture instead
-        for (LGlyph* g : row->Children())
-            g->DrawOnto(s);
-    }
-    GdiFlush();
-    if (painted_bottom_ > bottom)
-        clear(bottom, painted_bottom_ - bottom);
     // Every pixel row of the surface that changed: rows drawn again, rows moved, the cleared end.
     auto changed = [&](int top, int h) {
         if (h <= 0)
@@ -649,12 +591,76 @@ void LRichEdit::RepaintSurface() {
         changed_top_ = std::min(changed_top_, top);
         changed_bottom_ = std::max(changed_bottom_, top + h);
     };
-    for (const auto& [row, record] : dirty)
-        changed(record->top, record->height);
-    for (const Move& m : moves)
+    moves_.clear();
+    dirty_.clear();
+    // Only rows in view are drawn or moved now; the rest (a long paragraph wrapping anew below the
+    // view) when they come into it.
+    const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
+    auto in_view = [&](int top, int h) { return top < view_bottom && top + h > view_top; };
+    int bottom = 0;
+    for (int r = 0; r < doc_.RowCount(); ++r) {
+        LGlyphEditRow* row = doc_.Row(r);
+        const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
+        const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
+        bottom = std::max(bottom, top + h);
+        LGlyphEditRow::PaintRecord& p = row->Painted();
+        bool intact = p.mark == paint_mark_ && p.height == h && p.x == x && p.baseline == baseline;
+        // A row broken again may hold what it held.
+        if (intact && p.revision != row->Revision())
+            intact = p.glyphs == row->Children();
+        if (!intact) {
+            p.mark = paint_mark_;
+            p.glyphs = row->Children();
+            p.inked = false;
+            dirty_.push_back(row);
+        } else if (p.top != top) {
+            if (!in_view(top, h)) {
+                p.inked = false;
+            } else if (p.inked) {
+                RowMove* last = moves_.empty() ? nullptr : &moves_.back();
+                if (last && last->to - last->from == top - p.top && last->from + last->height == p.top)
+                    last->height += h; // rows moving together move in one go
+                else
+                    moves_.push_back({p.top, top, h});
+            } else {
+                changed(top, h); // drawn when the band is composed
+            }
+        }
+        p.revision = row->Revision();
+        p.top = top;
+        p.height = h;
+        p.x = x;
+        p.baseline = baseline;
+    }
+    // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
+    for (const RowMove& m : moves_) {
+        if (m.to < m.from && m.from + m.height <= height)
+            std::memmove(band(m.to), band(m.from), static_cast<size_t>(m.height) * width * 4);
+    }
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+        if (it->to > it->from && it->to + it->height <= height)
+            std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
+    }
+    for (LGlyphEditRow* row : dirty_) {
+        LGlyphEditRow::PaintRecord& p = row->Painted();
+        if (!in_view(p.top, p.height))
+            continue;
+        clear(p.top, p.height);
+        p.inked = true;
+        if (password_)
+            continue; // painted from the password picture instead
+        for (LGlyph* g : row->Children())
+            g->DrawOnto(s);
+    }
+    GdiFlush();
+    if (painted_bottom_ > bottom)
+        clear(bottom, painted_bottom_ - bottom);
+    for (LGlyphEditRow* row : dirty_)
+        changed(row->Painted().top, row->Painted().height);
+    for (const RowMove& m : moves_)
         changed(m.to, m.height);
     changed(bottom, painted_bottom_ - bottom);
-    rows_repainted_ = static_cast<int>(dirty.size());
+    rows_repainted_ = static_cast<int>(dirty_.size());
     painted_bottom_ = bottom;
 }
 
@@ -665,10 +671,9 @@ void LRichEdit::InkRows(int doc_top, int doc_bottom) {
     bool flushed = false;
     for (int r = std::max(RowAtY(doc_top), 0); r < doc_.RowCount(); ++r) {
         LGlyphEditRow* row = doc_.Row(r);
-        auto it = painted_.find(row);
-        if (it == painted_.end())
+        LGlyphEditRow::PaintRecord& p = row->Painted();
+        if (p.mark != paint_mark_)
             continue;
-        PaintedRow& p = it->second;
         if (p.top >= doc_bottom)
             break;
         if (p.inked || p.top + p.height <= doc_top)
