@@ -45,6 +45,21 @@ void LGlyphEditRow::SetDpi(int dpi) {
     DrawIcon();
 }
 
+void LGlyphEditRow::Renew() {
+    children_.clear();
+    SetIcon(nullptr);
+    content_width_ = 0;
+    caret_index_ = 0;
+    glyph_spacing_ = 0;
+    line_gap_ = kDefaultLineGap;
+    baseline_ = 0;
+    icon_size_ = kDefaultIconSize;
+    laid_pass_ = laid_revision_ = 0;
+    laid_index_ = 0;
+    painted_.mark = 0;
+    revision_ = NextRevision();
+}
+
 void LGlyphEditRow::InsertGlyphs(int index, const std::vector<LGlyph*>& glyphs) {
     index = std::clamp(index, 0, Count());
     // Glyphs made or kept elsewhere (typed, pasted, brought back by undo) take the row's display.

@@ -66,6 +66,9 @@ public:
     }
     int ContentWidth() const { return content_width_; }
 
+    // The row as a new one, holding nothing (its glyphs are left to their owner), for a reflow that
+    // would otherwise delete a row and make another.
+    void Renew();
     // Inserts glyphs at index (not owned) and updates the row metrics with them.
     void InsertGlyphs(int index, const std::vector<LGlyph*>& glyphs);
     // Takes count glyphs out from index and answers them.
