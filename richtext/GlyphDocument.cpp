@@ -323,8 +323,7 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
     // An emptied row: the whole document settles which rows stay. A blank last row after a
     // paragraph end is the caret's.
     for (size_t r = 0; r < rows_.size(); ++r) {
-        if (rows_[r]->Count() == 0 && !(r > 0 && r + 1 == rows_.size() && rows_[r - 1]->Count() > 0 &&
-                                        rows_[r - 1]->Children().back()->IsParagraphEnd()))
+        if (rows_[r]->Count() == 0 && !(r > 0 && r + 1 == rows_.size() && rows_[r - 1]->EndsParagraph()))
             return false;
     }
     // A row as the last layout left it, right after the row before it then as well.
@@ -353,8 +352,7 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
     };
     for (size_t first = 0; first < rows_.size();) {
         size_t last = first;
-        while (last + 1 < rows_.size() &&
-               !(rows_[last]->Count() > 0 && rows_[last]->Children().back()->IsParagraphEnd()))
+        while (last + 1 < rows_.size() && !rows_[last]->EndsParagraph())
             ++last;
         if (rows_[first]->Count() == 0) { // the blank last row
             out.push_back(rows_[first]);
@@ -568,6 +566,18 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
     const auto first = std::partition_point(rows_.begin(), rows_.end(), [&](const LGlyphEditRow* row) {
         return static_cast<int>(row->SlotTop()) - v.scroll_y + row->GetHeight() <= v.top;
     });
+    // The ink of rows one below the other goes in one blend: a blend of the same size as its source
+    // is one pixel at a time, and no row's highlights reach into the rows above it.
+    int ink_top = 0, ink_bottom = 0;
+    auto blend_ink = [&] {
+        // Never past the surface: a blend reaching outside its source draws nothing at all.
+        const int w = std::min(v.right - v.clip_left, s.width() - v.clip_left - v.scroll_x);
+        const int h = std::min(ink_bottom, s.height() - v.scroll_y) - ink_top;
+        if (w > 0 && h > 0)
+            AlphaBlend(out.dc(), v.clip_left, ink_top, w, h, s.dc(), v.clip_left + v.scroll_x,
+                       ink_top + v.scroll_y, w, h, blend);
+        ink_top = ink_bottom = 0;
+    };
     for (int r = static_cast<int>(first - rows_.begin()); r < RowCount(); ++r) {
         const LGlyphEditRow* row = Row(r);
         const int row_top = static_cast<int>(row->SlotTop()) - v.scroll_y;
@@ -589,12 +599,11 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
                 out.FillRect(hx0, y0, hx1 - hx0, hy1 - y0, (back & 0x00FFFFFF) | highlight_alpha);
         }
         if (!v.char_picture) {
-            // Never past the surface: a blend reaching outside its source draws nothing at all.
-            const int w = std::min(v.right - v.clip_left, s.width() - v.clip_left - v.scroll_x);
-            const int h = std::min(y1, s.height() - v.scroll_y) - y0;
-            if (w > 0 && h > 0)
-                AlphaBlend(out.dc(), v.clip_left, y0, w, h, s.dc(), v.clip_left + v.scroll_x, y0 + v.scroll_y,
-                           w, h, blend);
+            if (ink_bottom > ink_top && ink_bottom != y0)
+                blend_ink();
+            if (ink_bottom <= ink_top)
+                ink_top = y0;
+            ink_bottom = y1;
         } else if (*v.char_picture) {
             const LSurface& pic = *v.char_picture;
             for (const LGlyph* g : row->Children()) {
@@ -607,6 +616,8 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
             }
         }
         if (row->Icon()) {
+            if (ink_bottom > ink_top)
+                blend_ink(); // the icon goes over the ink
             const int side = row->IconSizePx();
             const Gdiplus::RectF anchor = row->Count() ? row->At(0)->Box() : row->Box();
             const int iy =
@@ -615,4 +626,6 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
                        side, side, row->IconSurface(), 0, 0, side, side, blend);
         }
     }
+    if (ink_bottom > ink_top)
+        blend_ink();
 }

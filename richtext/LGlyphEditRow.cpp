@@ -175,6 +175,15 @@ bool LGlyphEditRow::IsBlank() const {
     return children_.empty() || (children_.size() == 1 && children_[0]->IsParagraphEnd());
 }
 
+bool LGlyphEditRow::EndsParagraph() const {
+    // Asked of every row at every keystroke: the last glyph is asked once per change of the row.
+    if (ends_paragraph_revision_ != revision_) {
+        ends_paragraph_ = !children_.empty() && children_.back()->IsParagraphEnd();
+        ends_paragraph_revision_ = revision_;
+    }
+    return ends_paragraph_;
+}
+
 RowHit LGlyphEditRow::HitTest(int x, int y, bool caret_mode) const {
     RowHit hit;
     if (IsBlank()) {

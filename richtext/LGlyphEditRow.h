@@ -106,6 +106,8 @@ public:
     RowHit HitTest(int x, int y, bool caret_mode) const;
     // True when the row holds nothing but, at most, its paragraph end.
     bool IsBlank() const;
+    // True when the row's last glyph ends its paragraph; known until the row changes.
+    bool EndsParagraph() const;
 
     // Draws every glyph at its place on the surface.
     void Paint() const;
@@ -128,6 +130,8 @@ private:
     HDC surface_ = nullptr; // the edit's document surface, not owned
     int content_width_ = 0;
     unsigned revision_ = NextRevision();
+    mutable unsigned ends_paragraph_revision_ = 0;
+    mutable bool ends_paragraph_ = false;
     unsigned laid_pass_ = 0, laid_revision_ = 0;
     size_t laid_index_ = 0;
     int caret_index_ = 0;
