@@ -94,6 +94,8 @@ public:
         unsigned revision = 0;
         std::vector<LGlyph*> glyphs;
         int top = 0, height = 0, x = 0, baseline = 0;
+        int text_top = 0;   // the glyphs' box top
+        int overhang = 0;   // the most any of the glyphs' ink reaches left of its box
         bool inked = false; // false: drawn once it comes into view
     };
     PaintRecord& Painted() { return painted_; }

@@ -356,7 +356,10 @@ protected:
     };
     // Kept between edits so that an edit allocates nothing for them.
     std::vector<RowMove> moves_;
-    std::vector<LGlyphEditRow*> dirty_;
+    // Rows to draw again, each with how many of its first glyphs are as it last drew them.
+    std::vector<std::pair<LGlyphEditRow*, size_t>> dirty_;
+    // Draws a row's glyphs from the first that is not as last drawn, or all of them.
+    void DrawRow(LGlyphEditRow* row, size_t same_first);
     int painted_bottom_ = 0;
     int rows_repainted_ = 0;
     // Document rows of pixels changed on the surface and not yet composed (top < bottom when any).

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <typeinfo>
@@ -603,16 +604,26 @@ void LRichEdit::RepaintSurface() {
         const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
         const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
         bottom = std::max(bottom, top + h);
+        const int text_top = static_cast<int>(row->Box().Y);
         LGlyphEditRow::PaintRecord& p = row->Painted();
-        bool intact = p.mark == paint_mark_ && p.height == h && p.x == x && p.baseline == baseline;
+        const bool in_place = p.mark == paint_mark_ && p.height == h && p.x == x && p.baseline == baseline;
+        bool intact = in_place;
         // A row broken again may hold what it held.
         if (intact && p.revision != row->Revision())
             intact = p.glyphs == row->Children();
         if (!intact) {
+            // Glyphs typed into a row leave the ones before them where they were drawn.
+            const auto& glyphs = row->Children();
+            size_t same_first = 0;
+            if (in_place && p.inked && p.top == top && p.text_top == text_top) {
+                const size_t n = std::min(glyphs.size(), p.glyphs.size());
+                while (same_first < n && glyphs[same_first] == p.glyphs[same_first])
+                    ++same_first;
+            }
+            dirty_.emplace_back(row, same_first);
             p.mark = paint_mark_;
-            p.glyphs = row->Children();
+            p.glyphs = glyphs;
             p.inked = false;
-            dirty_.push_back(row);
         } else if (p.top != top) {
             if (!in_view(top, h)) {
                 p.inked = false;
@@ -631,6 +642,7 @@ void LRichEdit::RepaintSurface() {
         p.height = h;
         p.x = x;
         p.baseline = baseline;
+        p.text_top = text_top;
     }
     // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
     for (const RowMove& m : moves_) {
@@ -641,27 +653,78 @@ void LRichEdit::RepaintSurface() {
         if (it->to > it->from && it->to + it->height <= height)
             std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
     }
-    for (LGlyphEditRow* row : dirty_) {
+    for (const auto& [row, same_first] : dirty_) {
         LGlyphEditRow::PaintRecord& p = row->Painted();
         if (!in_view(p.top, p.height))
             continue;
-        clear(p.top, p.height);
         p.inked = true;
-        if (password_)
-            continue; // painted from the password picture instead
-        for (LGlyph* g : row->Children())
-            g->DrawOnto(s);
+        if (password_) {
+            clear(p.top, p.height); // painted from the password picture instead
+            continue;
+        }
+        DrawRow(row, same_first);
     }
     GdiFlush();
     if (painted_bottom_ > bottom)
         clear(bottom, painted_bottom_ - bottom);
-    for (LGlyphEditRow* row : dirty_)
-        changed(row->Painted().top, row->Painted().height);
+    for (const auto& dirty : dirty_)
+        changed(dirty.first->Painted().top, dirty.first->Painted().height);
     for (const RowMove& m : moves_)
         changed(m.to, m.height);
     changed(bottom, painted_bottom_ - bottom);
     rows_repainted_ = static_cast<int>(dirty_.size());
     painted_bottom_ = bottom;
+}
+
+void LRichEdit::DrawRow(LGlyphEditRow* row, size_t same_first) {
+    LSurface& s = doc_.MutableSurface();
+    LGlyphEditRow::PaintRecord& p = row->Painted();
+    const auto& glyphs = row->Children();
+    const int top = std::clamp(p.top, 0, s.height()), bottom = std::clamp(p.top + p.height, 0, s.height());
+    // The pixel columns a glyph's ink may cover, a column wider each side than its box of ink.
+    auto ink_left = [](const LGlyph* g) { return static_cast<int>(std::floor(g->InkBox().X)) - 1; };
+    auto ink_right = [](const LGlyph* g) {
+        return static_cast<int>(std::ceil(g->InkBox().X + g->InkBox().Width)) + 1;
+    };
+    // Pixels from `left` on are cleared and every glyph reaching them drawn again; glyphs wholly left
+    // of it keep their pixels. The glyphs the row held after the same ones stood from where the
+    // first of them stands now on, their ink no further left than the most they reached.
+    size_t first = same_first;
+    int left = 0;
+    if (first > 0) {
+        const LGlyph* before = glyphs[first - 1];
+        left = first < glyphs.size() ? static_cast<int>(glyphs[first]->Box().X)
+                                     : static_cast<int>(before->Box().X + before->Box().Width);
+        left -= p.overhang + 1;
+        for (size_t i = first; i < glyphs.size(); ++i)
+            left = std::min(left, ink_left(glyphs[i]));
+        for (bool reached = true; reached && first > 0;) {
+            reached = false;
+            for (size_t i = 0; i < first; ++i) {
+                if (ink_right(glyphs[i]) > left) {
+                    for (size_t k = i; k < first; ++k)
+                        left = std::min(left, ink_left(glyphs[k]));
+                    first = i;
+                    reached = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (first == 0)
+        left = 0;
+    left = std::clamp(left, 0, s.width());
+    if (bottom > top && left < s.width()) {
+        for (int y = top; y < bottom; ++y)
+            std::memset(s.Row(y) + left, 0, static_cast<size_t>(s.width() - left) * 4);
+    }
+    int overhang = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        overhang = std::max(overhang, glyphs[i]->GetOverhang());
+        if (i >= first)
+            glyphs[i]->DrawOnto(s);
+    }
+    p.overhang = overhang;
 }
 
 void LRichEdit::InkRows(int doc_top, int doc_bottom) {
@@ -681,16 +744,16 @@ void LRichEdit::InkRows(int doc_top, int doc_bottom) {
         if (!flushed)
             GdiFlush();
         flushed = true;
-        const int top = std::clamp(p.top, 0, s.height()),
-                  bottom = std::clamp(p.top + p.height, 0, s.height());
-        if (bottom > top)
-            std::memset(s.Row(top), 0,
-                        static_cast<size_t>(bottom - top) * static_cast<size_t>(s.width()) * 4);
         p.inked = true;
-        if (password_)
+        if (password_) {
+            const int top = std::clamp(p.top, 0, s.height()),
+                      bottom = std::clamp(p.top + p.height, 0, s.height());
+            if (bottom > top)
+                std::memset(s.Row(top), 0,
+                            static_cast<size_t>(bottom - top) * static_cast<size_t>(s.width()) * 4);
             continue;
-        for (LGlyph* g : row->Children())
-            g->DrawOnto(s);
+        }
+        DrawRow(row, 0);
     }
     if (flushed)
         GdiFlush();

@@ -699,6 +699,24 @@ TEST_F(RichEditTest, TypingIntoALongParagraphShowsWhatTheTextDrawnWholeShows) {
     }
     EXPECT_GT(inked, 0);
     EXPECT_EQ(0, differing);
+
+    // Slanted characters reach past their boxes: typed among them, a row shows what it shows drawn
+    // whole.
+    edit_->SetCurrentFontParams(kDefaultFontFamily, 24, Gdiplus::FontStyleItalic | Gdiplus::FontStyleBold);
+    Type(L"fWf");
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Type(L"jW");
+    Type(L"\b");
+    const LSurface slanted = edit_->RenderContent();
+    edit_->SetPasswordMode(false); // forgets what was painted: every row drawn again
+    const LSurface redrawn = edit_->RenderContent();
+    differing = 0;
+    for (int y = 0; y < redrawn.height(); ++y) {
+        for (int x = 0; x < redrawn.width(); ++x)
+            differing += slanted.Pixel(x, y) != redrawn.Pixel(x, y);
+    }
+    EXPECT_EQ(0, differing);
 }
 
 TEST_F(RichEditTest, TypingLeavesTheRowsAWholeReflowGives) {
