@@ -713,7 +713,7 @@ void LRichEditNI::RecomputeIndent() {
     SetTextIndent(indent);
     const RECT rc = ClientRect();
     visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
-    painted_.clear();
+    ForgetPaintedRows();
 }
 
 bool LRichEditNI::SetRowIconFile(const std::wstring& path) {
@@ -734,7 +734,7 @@ bool LRichEditNI::SetRowIconFile(const std::wstring& path) {
     row->SetIconSize(side);
     row->SetIcon(icon);
     // The row's pixels are drawn again with the icon.
-    painted_.erase(row);
+    row->Painted().mark = 0;
     RecomputeIndent();
     Reflow();
     Refresh();
@@ -753,7 +753,7 @@ bool LRichEditNI::RemoveRowIcon() {
     if (!row->Icon())
         return false;
     row->RemoveIcon();
-    painted_.erase(row);
+    row->Painted().mark = 0;
     RecomputeIndent();
     Reflow();
     Refresh();
@@ -779,7 +779,7 @@ void LRichEditNI::SetMasks(bool on) {
         }
     }
     if (changed)
-        painted_.clear();
+        ForgetPaintedRows();
 }
 
 bool LRichEditNI::Protect(HWND dialog_parent) {

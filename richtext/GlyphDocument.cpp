@@ -29,15 +29,24 @@ LGlyphEditRow* GlyphDocument::Row(int index) const {
 }
 
 LGlyphEditRow* GlyphDocument::CreateRow(int index) {
-    auto* row = new LGlyphEditRow;
-    row->SetDpi(dpi_);
-    row->SetSurface(manual_pixels_ ? nullptr : surface_.dc());
-    if (row_subscriber_)
-        row->Subscribe(RowHeightChanged, row_subscriber_);
-    row->SetBox(static_cast<float>(TextIndentPx()), 0, static_cast<float>(surface_.width()),
-                static_cast<float>(CellHeight(FontRegistry::Instance().AtDpi(font_, dpi_))));
+    LGlyphEditRow* row = NewRow();
     rows_.insert(rows_.begin() + index, row);
     return row;
+}
+
+LGlyphEditRow* GlyphDocument::NewRow() {
+    auto* row = new LGlyphEditRow;
+    if (row_subscriber_)
+        row->Subscribe(RowHeightChanged, row_subscriber_);
+    PrepareRow(row);
+    return row;
+}
+
+void GlyphDocument::PrepareRow(LGlyphEditRow* row) {
+    row->SetDpi(dpi_);
+    row->SetSurface(manual_pixels_ ? nullptr : surface_.dc());
+    row->SetBox(static_cast<float>(TextIndentPx()), 0, static_cast<float>(surface_.width()),
+                static_cast<float>(CellHeight(FontRegistry::Instance().AtDpi(font_, dpi_))));
 }
 
 void GlyphDocument::SetCaret(int row, int index) {
@@ -144,7 +153,7 @@ void GlyphDocument::SetDpi(int dpi) {
     laid_pass_ = 0;
 }
 
-void GlyphDocument::LayoutRows(const std::vector<bool>* kept) {
+void GlyphDocument::LayoutRows(const std::vector<char>* kept) {
     const int top_margin = Px(kTopMargin);
     float y = static_cast<float>(top_margin);
     for (size_t r = 0; r < rows_.size(); ++r) {
@@ -314,8 +323,7 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
     // An emptied row: the whole document settles which rows stay. A blank last row after a
     // paragraph end is the caret's.
     for (size_t r = 0; r < rows_.size(); ++r) {
-        if (rows_[r]->Count() == 0 && !(r > 0 && r + 1 == rows_.size() && rows_[r - 1]->Count() > 0 &&
-                                        rows_[r - 1]->Children().back()->IsParagraphEnd()))
+        if (rows_[r]->Count() == 0 && !(r > 0 && r + 1 == rows_.size() && rows_[r - 1]->EndsParagraph()))
             return false;
     }
     // A row as the last layout left it, right after the row before it then as well.
@@ -324,28 +332,31 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
         return as_laid(r) && as_laid(r - 1) &&
                rows_[r]->LaidIn(laid_pass_) == rows_[r - 1]->LaidIn(laid_pass_) + 1;
     };
-    std::vector<LGlyphEditRow*> out;
-    out.reserve(rows_.size() + 4);
-    std::vector<bool> kept;
-    kept.reserve(rows_.size() + 4);
-    std::vector<LGlyphEditRow*> dropped;
+    // The rows and their flags are built in buffers kept from edit to edit: a keystroke allocates
+    // nothing the size of the document.
+    std::vector<LGlyphEditRow*>& out = scratch_rows_;
+    std::vector<char>& kept = scratch_kept_;
+    std::vector<LGlyphEditRow*>& dropped = scratch_dropped_;
+    out.clear();
+    kept.clear();
+    dropped.clear();
     LGlyph* caret_glyph = nullptr;
+    const int old_caret_row = caret_row_;
     if (caret_row_ < RowCount() && caret_index_ < rows_[static_cast<size_t>(caret_row_)]->Count())
         caret_glyph = rows_[static_cast<size_t>(caret_row_)]->At(caret_index_);
     auto keep = [&](size_t from, size_t to) {
         for (size_t r = from; r <= to; ++r) {
             out.push_back(rows_[r]);
-            kept.push_back(true);
+            kept.push_back(1);
         }
     };
     for (size_t first = 0; first < rows_.size();) {
         size_t last = first;
-        while (last + 1 < rows_.size() &&
-               !(rows_[last]->Count() > 0 && rows_[last]->Children().back()->IsParagraphEnd()))
+        while (last + 1 < rows_.size() && !rows_[last]->EndsParagraph())
             ++last;
         if (rows_[first]->Count() == 0) { // the blank last row
             out.push_back(rows_[first]);
-            kept.push_back(as_laid(first));
+            kept.push_back(as_laid(first) ? 1 : 0);
             first = last + 1;
             continue;
         }
@@ -361,56 +372,91 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
         const size_t from = changed > first ? changed - 1 : first;
         if (from > first)
             keep(first, from - 1);
-        // Rows from here to the end of the paragraph whose rows are all as they were, one after another.
-        std::vector<bool> same_tail(last - from + 2, false);
-        same_tail[last - from + 1] = true;
-        for (size_t r = last + 1; r-- > from;)
-            same_tail[r - from] = same_tail[r - from + 1] && as_laid(r) && (r == last || follows(r + 1));
-        std::vector<LGlyph*> glyphs;
-        std::unordered_map<const LGlyph*, size_t> row_of_start;
-        for (size_t r = from; r <= last; ++r) {
-            row_of_start[rows_[r]->At(0)] = r;
-            glyphs.insert(glyphs.end(), rows_[r]->Children().begin(), rows_[r]->Children().end());
+        // The rows from `tail` to the end of the paragraph are all as they were, one after another.
+        size_t tail = last + 1;
+        while (tail > from && as_laid(tail - 1) && (tail - 1 == last || follows(tail)))
+            --tail;
+        // Broken from `from` over a few rows, more while the breaks have not met an unchanged row's
+        // start: a character changes the rows down to where its paragraph breaks as it did.
+        std::vector<LGlyph*>& glyphs = scratch_glyphs_;
+        std::vector<size_t>& row_starts = scratch_starts_;
+        auto old_row_at = [&](size_t glyph) {
+            const auto it = std::lower_bound(row_starts.begin(), row_starts.end(), glyph);
+            return it != row_starts.end() && *it == glyph
+                       ? from + static_cast<size_t>(it - row_starts.begin())
+                       : kNoRow;
+        };
+        size_t upto = std::min(last, from + kFirstBrokenRows);
+        std::vector<size_t> starts;
+        for (;;) {
+            glyphs.clear();
+            row_starts.clear();
+            for (size_t r = from; r <= upto; ++r) {
+                row_starts.push_back(glyphs.size());
+                glyphs.insert(glyphs.end(), rows_[r]->Children().begin(), rows_[r]->Children().end());
+            }
+            bool met = false;
+            starts = BreakLines(glyphs, rule, [&](size_t i) {
+                const size_t r = old_row_at(i);
+                met = r != kNoRow && r >= tail;
+                return met;
+            });
+            if (met || upto == last)
+                break;
+            upto = std::min(last, from + 2 * (upto - from + 1));
         }
-        std::vector<bool> used(last - from + 1, false);
-        const std::vector<size_t> starts = BreakLines(glyphs, rule, [&](size_t i) {
-            auto it = row_of_start.find(glyphs[i]);
-            return it != row_of_start.end() && same_tail[it->second - from];
-        });
+        // Rows are kept with the glyph they start with; a row whose glyph starts no row now is
+        // given to the next new one, unless an undo record keeps it.
+        std::vector<LGlyphEditRow*>& spare = scratch_spare_;
+        spare.clear();
+        size_t next_old = from;
         LGlyphEditRow* previous = nullptr;
         for (size_t k = 0; k < starts.size(); ++k) {
-            auto it = row_of_start.find(glyphs[starts[k]]);
+            const size_t at = starts[k];
+            const size_t old = old_row_at(at);
             // From a row that starts where an unchanged one did, the rest breaks as it did.
-            if (k > 0 && it != row_of_start.end() && same_tail[it->second - from]) {
-                keep(it->second, last);
-                for (size_t r = it->second; r <= last; ++r)
-                    used[r - from] = true;
+            if (k > 0 && old != kNoRow && old >= tail) {
+                while (next_old < old)
+                    dropped.push_back(rows_[next_old++]);
+                keep(old, last);
+                next_old = last + 1;
                 break;
+            }
+            while (next_old <= upto && row_starts[next_old - from] < at) {
+                LGlyphEditRow* given = rows_[next_old++];
+                if (GlyphLiveSet::Instance().Count(given) == 0)
+                    spare.push_back(given);
+                else
+                    dropped.push_back(given);
             }
             const size_t end = k + 1 < starts.size() ? starts[k + 1] : glyphs.size();
             LGlyphEditRow* row = nullptr;
-            if (it != row_of_start.end() && !used[it->second - from]) {
-                row = rows_[it->second];
-                used[it->second - from] = true;
+            if (next_old <= upto && row_starts[next_old - from] == at) {
+                row = rows_[next_old++];
             } else {
-                row = CreateRow(0);
-                rows_.erase(rows_.begin()); // placed below, with the rest
+                if (!spare.empty()) {
+                    row = spare.back();
+                    spare.pop_back();
+                    row->Renew();
+                    PrepareRow(row);
+                } else {
+                    row = NewRow();
+                }
                 if (previous)
                     row->SetLineGap(previous->LineGap()); // a wrapped part of the paragraph above
             }
-            row->SetGlyphsUnmeasured(glyphs.begin() + static_cast<ptrdiff_t>(starts[k]),
+            row->SetGlyphsUnmeasured(glyphs.begin() + static_cast<ptrdiff_t>(at),
                                      glyphs.begin() + static_cast<ptrdiff_t>(end));
             out.push_back(row);
-            kept.push_back(false);
+            kept.push_back(0);
             previous = row;
         }
-        for (size_t r = from; r <= last; ++r) {
-            if (!used[r - from])
-                dropped.push_back(rows_[r]);
-        }
+        while (next_old <= last)
+            dropped.push_back(rows_[next_old++]);
+        dropped.insert(dropped.end(), spare.begin(), spare.end());
         first = last + 1;
     }
-    rows_ = std::move(out);
+    std::swap(rows_, out);
     std::vector<LGlyph*> none;
     for (LGlyphEditRow* row : dropped) {
         row->MoveGlyphsOut(none); // its glyphs are in other rows now
@@ -421,14 +467,16 @@ bool GlyphDocument::ReflowTouched(const WrapRule& rule) {
     }
     caret_row_ = std::max(RowCount() - 1, 0);
     caret_index_ = rows_.empty() ? 0 : rows_.back()->Count();
-    bool found = false;
-    for (int r = 0; caret_glyph && !found && r < RowCount(); ++r) {
+    // The caret's glyph is looked for from a little above its old row: it stays there or near.
+    const int begin = std::clamp(old_caret_row - 1, 0, RowCount());
+    for (int i = 0; caret_glyph && i < RowCount(); ++i) {
+        const int r = (begin + i) % RowCount();
         const auto& children = rows_[static_cast<size_t>(r)]->Children();
-        auto at = std::find(children.begin(), children.end(), caret_glyph);
-        if (at != children.end()) {
+        auto found = std::find(children.begin(), children.end(), caret_glyph);
+        if (found != children.end()) {
             caret_row_ = r;
-            caret_index_ = static_cast<int>(at - children.begin());
-            found = true;
+            caret_index_ = static_cast<int>(found - children.begin());
+            break;
         }
     }
     LayoutRows(&kept);
@@ -514,7 +562,23 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
         return;
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, v.alpha, AC_SRC_ALPHA};
     const uint32_t highlight_alpha = static_cast<uint32_t>(v.alpha) << 24;
-    for (int r = 0; r < RowCount(); ++r) {
+    // The rows stand one below the other: the first that reaches into the band is searched for.
+    const auto first = std::partition_point(rows_.begin(), rows_.end(), [&](const LGlyphEditRow* row) {
+        return static_cast<int>(row->SlotTop()) - v.scroll_y + row->GetHeight() <= v.top;
+    });
+    // The ink of rows one below the other goes in one blend: a blend of the same size as its source
+    // is one pixel at a time, and no row's highlights reach into the rows above it.
+    int ink_top = 0, ink_bottom = 0;
+    auto blend_ink = [&] {
+        // Never past the surface: a blend reaching outside its source draws nothing at all.
+        const int w = std::min(v.right - v.clip_left, s.width() - v.clip_left - v.scroll_x);
+        const int h = std::min(ink_bottom, s.height() - v.scroll_y) - ink_top;
+        if (w > 0 && h > 0)
+            AlphaBlend(out.dc(), v.clip_left, ink_top, w, h, s.dc(), v.clip_left + v.scroll_x,
+                       ink_top + v.scroll_y, w, h, blend);
+        ink_top = ink_bottom = 0;
+    };
+    for (int r = static_cast<int>(first - rows_.begin()); r < RowCount(); ++r) {
         const LGlyphEditRow* row = Row(r);
         const int row_top = static_cast<int>(row->SlotTop()) - v.scroll_y;
         const int row_height = row->GetHeight();
@@ -535,12 +599,11 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
                 out.FillRect(hx0, y0, hx1 - hx0, hy1 - y0, (back & 0x00FFFFFF) | highlight_alpha);
         }
         if (!v.char_picture) {
-            // Never past the surface: a blend reaching outside its source draws nothing at all.
-            const int w = std::min(v.right - v.clip_left, s.width() - v.clip_left - v.scroll_x);
-            const int h = std::min(y1, s.height() - v.scroll_y) - y0;
-            if (w > 0 && h > 0)
-                AlphaBlend(out.dc(), v.clip_left, y0, w, h, s.dc(), v.clip_left + v.scroll_x, y0 + v.scroll_y,
-                           w, h, blend);
+            if (ink_bottom > ink_top && ink_bottom != y0)
+                blend_ink();
+            if (ink_bottom <= ink_top)
+                ink_top = y0;
+            ink_bottom = y1;
         } else if (*v.char_picture) {
             const LSurface& pic = *v.char_picture;
             for (const LGlyph* g : row->Children()) {
@@ -553,6 +616,8 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
             }
         }
         if (row->Icon()) {
+            if (ink_bottom > ink_top)
+                blend_ink(); // the icon goes over the ink
             const int side = row->IconSizePx();
             const Gdiplus::RectF anchor = row->Count() ? row->At(0)->Box() : row->Box();
             const int iy =
@@ -561,4 +626,6 @@ void GlyphDocument::PaintRowsInto(LSurface& out, const RowsView& v) const {
                        side, side, row->IconSurface(), 0, 0, side, side, blend);
         }
     }
+    if (ink_bottom > ink_top)
+        blend_ink();
 }

@@ -153,5 +153,15 @@ private:
     // that moved.
     bool ReflowTouched(const WrapRule& rule);
     void NoteLaid(const WrapRule& rule);
-    void LayoutRows(const std::vector<bool>* kept);
+    void LayoutRows(const std::vector<char>* kept);
+    // A row not yet in the document, and a row made ready for it (made anew or given up by its text).
+    LGlyphEditRow* NewRow();
+    void PrepareRow(LGlyphEditRow* row);
+    // Rows a reflow breaks first; more while the breaks have not met the old ones again.
+    static constexpr size_t kFirstBrokenRows = 3;
+    static constexpr size_t kNoRow = static_cast<size_t>(-1);
+    std::vector<LGlyphEditRow*> scratch_rows_, scratch_dropped_, scratch_spare_;
+    std::vector<char> scratch_kept_;
+    std::vector<LGlyph*> scratch_glyphs_;
+    std::vector<size_t> scratch_starts_;
 };

@@ -26,6 +26,11 @@ unsigned LGlyphEditRow::NextRevision() {
     return ++last;
 }
 
+unsigned LGlyphEditRow::NextPaintMark() {
+    static unsigned last = 0;
+    return ++last;
+}
+
 void LGlyphEditRow::AddChild(LGlyph* glyph) {
     InsertGlyphs(Count(), {glyph});
 }
@@ -38,6 +43,21 @@ void LGlyphEditRow::SetDpi(int dpi) {
     dpi_ = dpi;
     revision_ = NextRevision();
     DrawIcon();
+}
+
+void LGlyphEditRow::Renew() {
+    children_.clear();
+    SetIcon(nullptr);
+    content_width_ = 0;
+    caret_index_ = 0;
+    glyph_spacing_ = 0;
+    line_gap_ = kDefaultLineGap;
+    baseline_ = 0;
+    icon_size_ = kDefaultIconSize;
+    laid_pass_ = laid_revision_ = 0;
+    laid_index_ = 0;
+    painted_.mark = 0;
+    revision_ = NextRevision();
 }
 
 void LGlyphEditRow::InsertGlyphs(int index, const std::vector<LGlyph*>& glyphs) {
@@ -153,6 +173,15 @@ void LGlyphEditRow::SetCaretIndex(int index) {
 
 bool LGlyphEditRow::IsBlank() const {
     return children_.empty() || (children_.size() == 1 && children_[0]->IsParagraphEnd());
+}
+
+bool LGlyphEditRow::EndsParagraph() const {
+    // Asked of every row at every keystroke: the last glyph is asked once per change of the row.
+    if (ends_paragraph_revision_ != revision_) {
+        ends_paragraph_ = !children_.empty() && children_.back()->IsParagraphEnd();
+        ends_paragraph_revision_ = revision_;
+    }
+    return ends_paragraph_;
 }
 
 RowHit LGlyphEditRow::HitTest(int x, int y, bool caret_mode) const {

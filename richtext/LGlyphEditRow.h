@@ -66,6 +66,9 @@ public:
     }
     int ContentWidth() const { return content_width_; }
 
+    // The row as a new one, holding nothing (its glyphs are left to their owner), for a reflow that
+    // would otherwise delete a row and make another.
+    void Renew();
     // Inserts glyphs at index (not owned) and updates the row metrics with them.
     void InsertGlyphs(int index, const std::vector<LGlyph*>& glyphs);
     // Takes count glyphs out from index and answers them.
@@ -84,12 +87,29 @@ public:
     void MoveSlotTo(float y);
     float SlotTop() const { return box_.Y - static_cast<float>(LineGapPx()); }
 
+    // What an edit last painted of the row on its document surface, under the edit's mark (a mark
+    // other than its current one: nothing).
+    struct PaintRecord {
+        unsigned mark = 0;
+        unsigned revision = 0;
+        std::vector<LGlyph*> glyphs;
+        int top = 0, height = 0, x = 0, baseline = 0;
+        int text_top = 0;   // the glyphs' box top
+        int overhang = 0;   // the most any of the glyphs' ink reaches left of its box
+        bool inked = false; // false: drawn once it comes into view
+    };
+    PaintRecord& Painted() { return painted_; }
+    // Marks are unique among all edits.
+    static unsigned NextPaintMark();
+
     int CaretIndex() const { return caret_index_; }
     // Kept within 0..count, and never behind a trailing paragraph end.
     void SetCaretIndex(int index);
     RowHit HitTest(int x, int y, bool caret_mode) const;
     // True when the row holds nothing but, at most, its paragraph end.
     bool IsBlank() const;
+    // True when the row's last glyph ends its paragraph; known until the row changes.
+    bool EndsParagraph() const;
 
     // Draws every glyph at its place on the surface.
     void Paint() const;
@@ -112,6 +132,8 @@ private:
     HDC surface_ = nullptr; // the edit's document surface, not owned
     int content_width_ = 0;
     unsigned revision_ = NextRevision();
+    mutable unsigned ends_paragraph_revision_ = 0;
+    mutable bool ends_paragraph_ = false;
     unsigned laid_pass_ = 0, laid_revision_ = 0;
     size_t laid_index_ = 0;
     int caret_index_ = 0;
@@ -121,4 +143,5 @@ private:
     int icon_size_ = kDefaultIconSize;
     LSurface icon_surface_;
     LGlyphImage* icon_ = nullptr; // owned
+    PaintRecord painted_;
 };

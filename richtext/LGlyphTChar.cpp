@@ -231,7 +231,8 @@ static inline uint32_t BlendPixel(uint32_t dst, uint32_t src) {
     const uint32_t keep = 255 - (src >> 24);
     if (keep == 255)
         return dst;
-    if (keep == 0)
+    // A row is drawn on cleared pixels: most ink lands on nothing and stays as it is.
+    if (keep == 0 || dst == 0)
         return src;
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {

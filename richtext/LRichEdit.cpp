@@ -250,13 +250,18 @@ void LRichEdit::RemoveRow(int index) {
 }
 
 int LRichEdit::RowAtY(int doc_y) const {
+    // The rows stand one below the other: the first whose bottom is below the y.
     const int n = doc_.RowCount();
-    for (int r = 0; r < n; ++r) {
-        const LGlyphEditRow* row = doc_.Row(r);
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const LGlyphEditRow* row = doc_.Row(mid);
         if (doc_y < static_cast<int>(row->SlotTop()) + row->GetHeight())
-            return r;
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    return std::max(n - 1, 0);
+    return lo < n ? lo : std::max(n - 1, 0);
 }
 
 RECT LRichEdit::CaretRect(int row, int index) const {
@@ -874,7 +879,7 @@ void LRichEdit::SetPasswordMode(bool on) {
                 g->ApplyFont(nullptr, 0, dc, 0, 0);
         }
     }
-    painted_.clear();
+    ForgetPaintedRows();
     Reflow();
     Refresh();
 }
@@ -908,7 +913,7 @@ void LRichEdit::Clear() {
     DestroyOps(0);
     undo_cursor_ = 0;
     doc_.DeleteAll();
-    painted_.clear();
+    ForgetPaintedRows();
     painted_bottom_ = 0;
     caret_row_ = caret_index_ = end_row_ = end_index_ = 0;
     LSurface& s = doc_.MutableSurface();

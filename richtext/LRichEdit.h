@@ -6,6 +6,7 @@
 // LRichEdit.cpp holds the model side (editing, undo, pictures, files), LRichEditView.cpp the view side
 // (keys, mouse, layout, painting).
 #include "richtext/GlyphDocument.h"
+#include "richtext/LGlyphEditRow.h"
 #include "toolkit/LWndMoveResize.h"
 
 #include <memory>
@@ -346,16 +347,20 @@ protected:
     // first shows.
     bool lazy_caret_ = false;
 
-    // What each row last painted on the surface: unchanged rows are moved, not drawn again.
-    struct PaintedRow {
-        std::vector<LGlyph*> glyphs;
-        int top = 0, height = 0, x = 0, baseline = 0;
-        bool inked = false; // false: drawn once it comes into view
-        unsigned pass = 0;  // the last RepaintSurface that saw the row
+    // Rows keep what they last painted on the surface, marked with this drawing: unchanged rows
+    // are moved, not drawn again. A new mark forgets every row's pixels.
+    unsigned paint_mark_ = LGlyphEditRow::NextPaintMark();
+    void ForgetPaintedRows() { paint_mark_ = LGlyphEditRow::NextPaintMark(); }
+    struct RowMove {
+        int from, to, height;
     };
-    std::unordered_map<const LGlyphEditRow*, PaintedRow> painted_;
+    // Kept between edits so that an edit allocates nothing for them.
+    std::vector<RowMove> moves_;
+    // Rows to draw again, each with how many of its first glyphs are as it last drew them.
+    std::vector<std::pair<LGlyphEditRow*, size_t>> dirty_;
+    // Draws a row's glyphs from the first that is not as last drawn, or all of them.
+    void DrawRow(LGlyphEditRow* row, size_t same_first);
     int painted_bottom_ = 0;
-    unsigned paint_pass_ = 0;
     int rows_repainted_ = 0;
     // Document rows of pixels changed on the surface and not yet composed (top < bottom when any).
     int changed_top_ = 0, changed_bottom_ = 0;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <typeinfo>
@@ -417,7 +418,7 @@ void LRichEdit::OnDpiChanged(int old_dpi) {
     const RECT rc = ClientRect();
     visible_width_ = rc.right - LeftPaddingPx() - doc_.TextIndentPx();
     visible_height_ = rc.bottom - TopMarginPx() - BottomMarginPx();
-    painted_.clear();
+    ForgetPaintedRows();
     Reflow();
     if (caret_ && caret_->IsVisible())
         PlaceCaretWindow(caret_row_, caret_index_);
@@ -432,7 +433,7 @@ void LRichEdit::GrowSurface(int width, int height) {
     doc_.GrowSurface(std::max(width, 1), std::max(height, 1));
     // Rows painted on a narrower surface were cut at its edge: they are drawn again.
     if (doc_.Surface().width() != old_width)
-        painted_.clear();
+        ForgetPaintedRows();
 }
 
 bool LRichEdit::Reflow() {
@@ -579,64 +580,6 @@ void LRichEdit::RepaintSurface() {
         if (h > 0)
             std::memset(band(top), 0, static_cast<size_t>(h) * static_cast<size_t>(width) * 4);
     };
-    struct Move {
-        int from, to, height;
-    };
-    std::vector<Move> moves;
-    std::vector<std::pair<LGlyphEditRow*, PaintedRow*>> dirty;
-    // The record of each row is brought up to date in place; records of rows gone are dropped.
-    ++paint_pass_;
-    int bottom = 0;
-    for (int r = 0; r < doc_.RowCount(); ++r) {
-        LGlyphEditRow* row = doc_.Row(r);
-        const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
-        const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
-        bottom = std::max(bottom, top + h);
-        auto [it, added] = painted_.try_emplace(row);
-        PaintedRow& p = it->second;
-        const bool intact =
-            !added && p.height == h && p.x == x && p.baseline == baseline && p.glyphs == row->Children();
-        if (!intact) {
-            p.glyphs = row->Children();
-            p.inked = false;
-            dirty.emplace_back(row, &p);
-        } else if (p.inked && p.top != top) {
-            moves.push_back({p.top, top, h});
-        }
-        p.top = top;
-        p.height = h;
-        p.x = x;
-        p.baseline = baseline;
-        p.pass = paint_pass_;
-    }
-    for (auto it = painted_.begin(); it != painted_.end();)
-        it = it->second.pass != paint_pass_ ? painted_.erase(it) : std::next(it);
-    // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
-    for (const Move& m : moves) {
-        if (m.to < m.from && m.from + m.height <= height)
-            std::memmove(band(m.to), band(m.from), static_cast<size_t>(m.height) * width * 4);
-    }
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-        if (it->to > it->from && it->to + it->height <= height)
-            std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
-    }
-    // Only rows in view are drawn now; the rest (a long paragraph wrapping anew below the view)
-    // when they come into it.
-    const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
-    for (auto [row, record] : dirty) {
-        PaintedRow& p = *record;
-        if (p.top >= view_bottom || p.top + p.height <= view_top)
-            continue;
-        clear(p.top, p.height);
-        p.inked = true;
-        if (password_)
-            continue; // painted from the password picture instead
-        for (LGlyph* g : row->Children())
-            g->DrawOnto(s);
-    }
-    GdiFlush();
-    if (painted_bottom_ > bottom)
-        clear(bottom, painted_bottom_ - bottom);
     // Every pixel row of the surface that changed: rows drawn again, rows moved, the cleared end.
     auto changed = [&](int top, int h) {
         if (h <= 0)
@@ -649,13 +592,139 @@ void LRichEdit::RepaintSurface() {
         changed_top_ = std::min(changed_top_, top);
         changed_bottom_ = std::max(changed_bottom_, top + h);
     };
-    for (const auto& [row, record] : dirty)
-        changed(record->top, record->height);
-    for (const Move& m : moves)
+    moves_.clear();
+    dirty_.clear();
+    // Only rows in view are drawn or moved now; the rest (a long paragraph wrapping anew below the
+    // view) when they come into it.
+    const int view_top = scroll_y_, view_bottom = scroll_y_ + (handle_ ? ClientRect().bottom : 0);
+    auto in_view = [&](int top, int h) { return top < view_bottom && top + h > view_top; };
+    int bottom = 0;
+    for (int r = 0; r < doc_.RowCount(); ++r) {
+        LGlyphEditRow* row = doc_.Row(r);
+        const int top = static_cast<int>(row->SlotTop()), h = row->GetHeight();
+        const int x = static_cast<int>(row->Box().X), baseline = row->GetAscent();
+        bottom = std::max(bottom, top + h);
+        const int text_top = static_cast<int>(row->Box().Y);
+        LGlyphEditRow::PaintRecord& p = row->Painted();
+        const bool in_place = p.mark == paint_mark_ && p.height == h && p.x == x && p.baseline == baseline;
+        bool intact = in_place;
+        // A row broken again may hold what it held.
+        if (intact && p.revision != row->Revision())
+            intact = p.glyphs == row->Children();
+        if (!intact) {
+            // Glyphs typed into a row leave the ones before them where they were drawn.
+            const auto& glyphs = row->Children();
+            size_t same_first = 0;
+            if (in_place && p.inked && p.top == top && p.text_top == text_top) {
+                const size_t n = std::min(glyphs.size(), p.glyphs.size());
+                while (same_first < n && glyphs[same_first] == p.glyphs[same_first])
+                    ++same_first;
+            }
+            dirty_.emplace_back(row, same_first);
+            p.mark = paint_mark_;
+            p.glyphs = glyphs;
+            p.inked = false;
+        } else if (p.top != top) {
+            if (!in_view(top, h)) {
+                p.inked = false;
+            } else if (p.inked) {
+                RowMove* last = moves_.empty() ? nullptr : &moves_.back();
+                if (last && last->to - last->from == top - p.top && last->from + last->height == p.top)
+                    last->height += h; // rows moving together move in one go
+                else
+                    moves_.push_back({p.top, top, h});
+            } else {
+                changed(top, h); // drawn when the band is composed
+            }
+        }
+        p.revision = row->Revision();
+        p.top = top;
+        p.height = h;
+        p.x = x;
+        p.baseline = baseline;
+        p.text_top = text_top;
+    }
+    // Upward moves from the top, downward moves from the bottom: no row overwrites one still to move.
+    for (const RowMove& m : moves_) {
+        if (m.to < m.from && m.from + m.height <= height)
+            std::memmove(band(m.to), band(m.from), static_cast<size_t>(m.height) * width * 4);
+    }
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+        if (it->to > it->from && it->to + it->height <= height)
+            std::memmove(band(it->to), band(it->from), static_cast<size_t>(it->height) * width * 4);
+    }
+    for (const auto& [row, same_first] : dirty_) {
+        LGlyphEditRow::PaintRecord& p = row->Painted();
+        if (!in_view(p.top, p.height))
+            continue;
+        p.inked = true;
+        if (password_) {
+            clear(p.top, p.height); // painted from the password picture instead
+            continue;
+        }
+        DrawRow(row, same_first);
+    }
+    GdiFlush();
+    if (painted_bottom_ > bottom)
+        clear(bottom, painted_bottom_ - bottom);
+    for (const auto& dirty : dirty_)
+        changed(dirty.first->Painted().top, dirty.first->Painted().height);
+    for (const RowMove& m : moves_)
         changed(m.to, m.height);
     changed(bottom, painted_bottom_ - bottom);
-    rows_repainted_ = static_cast<int>(dirty.size());
+    rows_repainted_ = static_cast<int>(dirty_.size());
     painted_bottom_ = bottom;
+}
+
+void LRichEdit::DrawRow(LGlyphEditRow* row, size_t same_first) {
+    LSurface& s = doc_.MutableSurface();
+    LGlyphEditRow::PaintRecord& p = row->Painted();
+    const auto& glyphs = row->Children();
+    const int top = std::clamp(p.top, 0, s.height()), bottom = std::clamp(p.top + p.height, 0, s.height());
+    // The pixel columns a glyph's ink may cover, a column wider each side than its box of ink.
+    auto ink_left = [](const LGlyph* g) { return static_cast<int>(std::floor(g->InkBox().X)) - 1; };
+    auto ink_right = [](const LGlyph* g) {
+        return static_cast<int>(std::ceil(g->InkBox().X + g->InkBox().Width)) + 1;
+    };
+    // Pixels from `left` on are cleared and every glyph reaching them drawn again; glyphs wholly left
+    // of it keep their pixels. The glyphs the row held after the same ones stood from where the
+    // first of them stands now on, their ink no further left than the most they reached.
+    size_t first = same_first;
+    int left = 0;
+    if (first > 0) {
+        const LGlyph* before = glyphs[first - 1];
+        left = first < glyphs.size() ? static_cast<int>(glyphs[first]->Box().X)
+                                     : static_cast<int>(before->Box().X + before->Box().Width);
+        left -= p.overhang + 1;
+        for (size_t i = first; i < glyphs.size(); ++i)
+            left = std::min(left, ink_left(glyphs[i]));
+        for (bool reached = true; reached && first > 0;) {
+            reached = false;
+            for (size_t i = 0; i < first; ++i) {
+                if (ink_right(glyphs[i]) > left) {
+                    for (size_t k = i; k < first; ++k)
+                        left = std::min(left, ink_left(glyphs[k]));
+                    first = i;
+                    reached = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (first == 0)
+        left = 0;
+    left = std::clamp(left, 0, s.width());
+    if (bottom > top && left < s.width()) {
+        for (int y = top; y < bottom; ++y)
+            std::memset(s.Row(y) + left, 0, static_cast<size_t>(s.width() - left) * 4);
+    }
+    int overhang = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        overhang = std::max(overhang, glyphs[i]->GetOverhang());
+        if (i >= first)
+            glyphs[i]->DrawOnto(s);
+    }
+    p.overhang = overhang;
 }
 
 void LRichEdit::InkRows(int doc_top, int doc_bottom) {
@@ -665,10 +734,9 @@ void LRichEdit::InkRows(int doc_top, int doc_bottom) {
     bool flushed = false;
     for (int r = std::max(RowAtY(doc_top), 0); r < doc_.RowCount(); ++r) {
         LGlyphEditRow* row = doc_.Row(r);
-        auto it = painted_.find(row);
-        if (it == painted_.end())
+        LGlyphEditRow::PaintRecord& p = row->Painted();
+        if (p.mark != paint_mark_)
             continue;
-        PaintedRow& p = it->second;
         if (p.top >= doc_bottom)
             break;
         if (p.inked || p.top + p.height <= doc_top)
@@ -676,16 +744,16 @@ void LRichEdit::InkRows(int doc_top, int doc_bottom) {
         if (!flushed)
             GdiFlush();
         flushed = true;
-        const int top = std::clamp(p.top, 0, s.height()),
-                  bottom = std::clamp(p.top + p.height, 0, s.height());
-        if (bottom > top)
-            std::memset(s.Row(top), 0,
-                        static_cast<size_t>(bottom - top) * static_cast<size_t>(s.width()) * 4);
         p.inked = true;
-        if (password_)
+        if (password_) {
+            const int top = std::clamp(p.top, 0, s.height()),
+                      bottom = std::clamp(p.top + p.height, 0, s.height());
+            if (bottom > top)
+                std::memset(s.Row(top), 0,
+                            static_cast<size_t>(bottom - top) * static_cast<size_t>(s.width()) * 4);
             continue;
-        for (LGlyph* g : row->Children())
-            g->DrawOnto(s);
+        }
+        DrawRow(row, 0);
     }
     if (flushed)
         GdiFlush();

@@ -30,6 +30,26 @@ constexpr wchar_t kBackspace = L'\b';
 constexpr wchar_t kEscape = 0x1B;
 constexpr wchar_t kFirstPrintable = 0x20;
 constexpr float kHugeExtent = 1.0e6f;
+// A text drawn in view longer than this is drawn line by line, each long line only around the view.
+constexpr int kWholeDrawLimit = 1000;
+// Characters drawn beyond each side of the view, for the ink that reaches past a character's box.
+constexpr int kDrawMargin = 4;
+
+// Characters that join or reorder with their neighbours (tabs stop by the line's start; the scripts
+// from Hebrew to Vedic, the direction and joiner marks, the presentation forms): a part of a line
+// holding one may be shaped otherwise than the whole.
+bool ShapedWithItsLine(wchar_t c) {
+    return c == L'\t' || (c >= 0x0590 && c <= 0x1CFF) || (c >= 0x200C && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// A character that belongs to the one before it: a pair's second half, a combining mark, a
+// variation selector.
+bool JoinsThePrevious(wchar_t c) {
+    return IS_LOW_SURROGATE(c) || (c >= 0x0300 && c <= 0x036F) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+}
 
 constexpr LPARAM kResultFlags = GCS_RESULTSTR | GCS_RESULTCLAUSE | GCS_RESULTREADSTR | GCS_RESULTREADCLAUSE;
 
@@ -205,6 +225,23 @@ void LEdit::SetSelection(int anchor, int caret) {
 // Layout and hit testing
 
 void LEdit::Relayout() {
+    Layout(false);
+}
+
+void LEdit::NoteChange(int at, int removed, int inserted) {
+    if (!change_.any) {
+        change_ = Change{true, at, removed, inserted};
+        return;
+    }
+    // The window grows to hold both: its end in the text before this edit, then in the old text.
+    Change& c = change_;
+    const int start = std::min(c.at, at);
+    const int end_now = std::max(c.at + c.inserted, at + removed);
+    const int end_old = end_now - (c.inserted - c.removed);
+    c = Change{true, start, end_old - start, end_now + (inserted - removed) - start};
+}
+
+void LEdit::Layout(bool change_only) {
     LSurface probe(1, 1);
     if (!probe || !font_)
         return;
@@ -214,36 +251,43 @@ void LEdit::Relayout() {
     format_->SetTrimming(Gdiplus::StringTrimmingNone);
     format_->SetFormatFlags(format_->GetFormatFlags() | kNoWrap);
 
-    // The pitch of the lines as the drawing will space them.
-    const wchar_t two_lines[] = L"x\nx";
-    const Gdiplus::CharacterRange probes[] = {{0, 1}, {2, 1}};
-    format_->SetMeasurableCharacterRanges(2, probes);
-    Gdiplus::Region regions[2];
-    const Gdiplus::RectF huge(0, 0, kHugeExtent, kHugeExtent);
-    line_pitch_ = font_->GetHeight(&g);
-    if (g.MeasureCharacterRanges(two_lines, 3, font_.get(), huge, format_.get(), 2, regions) == Gdiplus::Ok) {
-        Gdiplus::RectF a, b;
-        regions[0].GetBounds(&a, &g);
-        regions[1].GetBounds(&b, &g);
-        if (b.Y > a.Y)
-            line_pitch_ = b.Y - a.Y;
-    }
-    if (line_pitch_ <= 0)
-        line_pitch_ = em_size_;
-
-    lines_.clear();
-    int start = 0;
-    for (int i = 0; i <= static_cast<int>(text_.size()); ++i) {
-        if (i == static_cast<int>(text_.size()) || text_[static_cast<size_t>(i)] == kLineFeed) {
-            lines_.push_back(Line{start, i - start});
-            start = i + 1;
+    // An edit keeps the font: the pitch and the lines it did not touch are as they were.
+    const bool partly = change_only && laid_out_ && MeasureChange(g);
+    change_ = Change{};
+    if (!partly) {
+        // The pitch of the lines as the drawing will space them.
+        const wchar_t two_lines[] = L"x\nx";
+        const Gdiplus::CharacterRange probes[] = {{0, 1}, {2, 1}};
+        format_->SetMeasurableCharacterRanges(2, probes);
+        Gdiplus::Region regions[2];
+        const Gdiplus::RectF huge(0, 0, kHugeExtent, kHugeExtent);
+        line_pitch_ = font_->GetHeight(&g);
+        if (g.MeasureCharacterRanges(two_lines, 3, font_.get(), huge, format_.get(), 2, regions) ==
+            Gdiplus::Ok) {
+            Gdiplus::RectF a, b;
+            regions[0].GetBounds(&a, &g);
+            regions[1].GetBounds(&b, &g);
+            if (b.Y > a.Y)
+                line_pitch_ = b.Y - a.Y;
         }
+        if (line_pitch_ <= 0)
+            line_pitch_ = em_size_;
+
+        lines_.clear();
+        int start = 0;
+        for (int i = 0; i <= static_cast<int>(text_.size()); ++i) {
+            if (i == static_cast<int>(text_.size()) || text_[static_cast<size_t>(i)] == kLineFeed) {
+                lines_.push_back(Line{start, i - start});
+                start = i + 1;
+            }
+        }
+        boxes_.assign(text_.size(), Gdiplus::RectF());
+        for (size_t i = 0; i < lines_.size(); ++i)
+            MeasureLine(g, lines_[i], Px(kTopMargin) + static_cast<float>(i) * line_pitch_);
+        laid_out_ = true;
     }
-    boxes_.assign(text_.size(), Gdiplus::RectF());
     float widest = 0;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        MeasureLine(g, lines_[i], Px(kTopMargin) + static_cast<float>(i) * line_pitch_);
-        const Line& l = lines_[i];
+    for (const Line& l : lines_) {
         if (l.length > 0) {
             const Gdiplus::RectF& last = boxes_[static_cast<size_t>(l.start + l.length - 1)];
             widest = std::max(widest, last.X + last.Width - Px(kLeftMargin));
@@ -269,16 +313,93 @@ void LEdit::Relayout() {
     PlaceCaretWindow(false); // shown by the composition that follows the layout
 }
 
-void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top) {
+bool LEdit::MeasureChange(Gdiplus::Graphics& g) {
+    const Change c = change_;
+    const int n = static_cast<int>(text_.size());
+    const int delta = c.inserted - c.removed;
+    if (!c.any || lines_.empty() || c.at < 0 || c.removed < 0 || c.inserted < 0 || c.at + c.inserted > n ||
+        static_cast<int>(boxes_.size()) != n - delta)
+        return false;
+    // The old lines the change touched, and the lines now from the first one's start to the end of
+    // the line holding the change's new end.
+    const size_t first_line = static_cast<size_t>(LineOf(c.at));
+    const size_t last_line = static_cast<size_t>(LineOf(c.at + c.removed));
+    const int start = lines_[first_line].start;
+    std::vector<Line> fresh;
+    for (int i = start, from = start; i <= n; ++i) {
+        if (i == n || text_[static_cast<size_t>(i)] == kLineFeed) {
+            fresh.push_back(Line{from, i - from});
+            from = i + 1;
+            if (i >= c.at + c.inserted)
+                break;
+        }
+    }
+    const bool one_line = fresh.size() == 1 && first_line == last_line;
+    // What the line's characters after the change moved by: the first of them measured again.
+    const int old_end = c.at + c.removed;
+    const Line old_line = lines_[first_line];
+    const int old_line_end = old_line.start + old_line.length;
+    const float old_follower_x =
+        one_line && old_end < old_line_end ? boxes_[static_cast<size_t>(old_end)].X : 0.f;
+
+    boxes_.erase(boxes_.begin() + c.at, boxes_.begin() + old_end);
+    boxes_.insert(boxes_.begin() + c.at, static_cast<size_t>(c.inserted), Gdiplus::RectF());
+    for (size_t l = last_line + 1; l < lines_.size(); ++l)
+        lines_[l].start += delta;
+    lines_.erase(lines_.begin() + static_cast<ptrdiff_t>(first_line),
+                 lines_.begin() + static_cast<ptrdiff_t>(last_line) + 1);
+    lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(first_line), fresh.begin(), fresh.end());
+    const size_t after = first_line + fresh.size();
+    const auto top_of = [&](size_t l) { return Px(kTopMargin) + static_cast<float>(l) * line_pitch_; };
+    if (fresh.size() != last_line - first_line + 1) {
+        // The lines below moved up or down by whole lines.
+        for (size_t l = after; l < lines_.size(); ++l) {
+            const Line& line = lines_[l];
+            const int end = std::min(line.start + line.length + 1, n);
+            for (int i = line.start; i < end; ++i)
+                boxes_[static_cast<size_t>(i)].Y = top_of(l);
+        }
+    }
+    const Line& line = lines_[first_line];
+    const int line_end = line.start + line.length;
+    const bool tabbed =
+        std::find(text_.begin() + line.start, text_.begin() + line_end, L'\t') != text_.begin() + line_end;
+    if (!one_line || tabbed) {
+        for (size_t l = first_line; l < after; ++l)
+            MeasureLine(g, lines_[l], top_of(l));
+        return true;
+    }
+    // One line without tabs: measured from the change to the first character after it; the ones
+    // after that keep their boxes, moved as far as it moved.
+    const int follower = c.at + c.inserted;
+    const int measured_to = std::min(follower + 1, line_end);
+    MeasureLine(g, line, top_of(first_line), c.at - line.start, measured_to - line.start);
+    if (follower < line_end) {
+        const float dx = boxes_[static_cast<size_t>(follower)].X - old_follower_x;
+        for (int i = follower + 1; i < line_end; ++i)
+            boxes_[static_cast<size_t>(i)].X += dx;
+        if (line_end < n)
+            boxes_[static_cast<size_t>(line_end)].X += dx;
+    }
+    return true;
+}
+
+void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top, int begin, int stop) {
     const wchar_t* chars = text_.c_str() + line.start;
     const Gdiplus::RectF huge(0, 0, kHugeExtent, kHugeExtent);
+    const int end = stop < 0 ? line.length : std::min(stop, line.length);
+    begin = std::clamp(begin, 0, end);
     // A tab stops by where the line starts, so a line holding one is laid out whole for every batch.
     // Any other line lays out a batch at a time, which keeps a long line linear to measure.
     const bool whole = std::find(chars, chars + line.length, L'\t') != chars + line.length;
     constexpr int kBatch = kMaxRangesPerCall - 1; // one range places the batch on the line
     float right = Px(kLeftMargin);
-    for (int first = 0; first < line.length; first += kBatch) {
-        const int count = std::min(kBatch, line.length - first);
+    if (begin > 0) {
+        const Gdiplus::RectF& before = boxes_[static_cast<size_t>(line.start + begin - 1)];
+        right = std::max(right, before.X + before.Width);
+    }
+    for (int first = begin; first < end; first += kBatch) {
+        const int count = std::min(kBatch, end - first);
         // The character before the batch, kept whole with its surrogate, and one after keep both ends
         // from being measured as the line's edges.
         const int anchor = first - 1;
@@ -316,7 +437,7 @@ void LEdit::MeasureLine(Gdiplus::Graphics& g, const Line& line, float top) {
             right = std::max(right, x + r.Width);
         }
     }
-    if (line.start + line.length < static_cast<int>(text_.size()))
+    if (end == line.length && line.start + line.length < static_cast<int>(text_.size()))
         boxes_[static_cast<size_t>(line.start + line.length)] = Gdiplus::RectF(right, top, 0, line_pitch_);
 }
 
@@ -510,12 +631,57 @@ LSurface LEdit::RenderContent() {
                    count - 1);
     const int from = lines_[static_cast<size_t>(first)].start;
     const int to = lines_[static_cast<size_t>(last)].start + lines_[static_cast<size_t>(last)].length;
-    const Gdiplus::RectF layout(static_cast<float>(Px(kLeftMargin) - scroll_x_),
-                                Px(kTopMargin) + static_cast<float>(first) * line_pitch_ -
-                                    static_cast<float>(scroll_y_),
-                                static_cast<float>(content_width_), static_cast<float>(content_height_));
-    g.DrawString(text_.c_str() + from, to - from, font_.get(), layout, format_.get(), &brush);
+    if (to - from <= kWholeDrawLimit) {
+        const Gdiplus::RectF layout(static_cast<float>(Px(kLeftMargin) - scroll_x_),
+                                    Px(kTopMargin) + static_cast<float>(first) * line_pitch_ -
+                                        static_cast<float>(scroll_y_),
+                                    static_cast<float>(content_width_), static_cast<float>(content_height_));
+        g.DrawString(text_.c_str() + from, to - from, font_.get(), layout, format_.get(), &brush);
+        return s;
+    }
+    // A long line in view: only its characters around the view, placed where the whole line puts them.
+    const float view_left = static_cast<float>(scroll_x_),
+                view_right = static_cast<float>(scroll_x_ + rc.right);
+    for (int l = first; l <= last; ++l) {
+        const Line& line = lines_[static_cast<size_t>(l)];
+        const int line_end = line.start + line.length;
+        int a = line.start, b = line_end;
+        float x = static_cast<float>(Px(kLeftMargin) - scroll_x_);
+        if (DrawsInParts(line)) {
+            const auto begin = boxes_.begin() + line.start, end = boxes_.begin() + line_end;
+            a = static_cast<int>(
+                std::partition_point(begin, end,
+                                     [&](const Gdiplus::RectF& r) { return r.X + r.Width < view_left; }) -
+                boxes_.begin());
+            b = static_cast<int>(
+                std::partition_point(begin, end, [&](const Gdiplus::RectF& r) { return r.X <= view_right; }) -
+                boxes_.begin());
+            a = std::max(line.start, a - kDrawMargin);
+            b = std::min(line_end, b + kDrawMargin);
+            while (a > line.start && JoinsThePrevious(text_[static_cast<size_t>(a)]))
+                --a;
+            while (b < line_end && JoinsThePrevious(text_[static_cast<size_t>(b)]))
+                ++b;
+            // The first character stands as far into the layout as the line's first does.
+            const float lead =
+                boxes_[static_cast<size_t>(line.start)].X - static_cast<float>(Px(kLeftMargin));
+            x = boxes_[static_cast<size_t>(std::min(a, line_end - 1))].X - lead - view_left;
+        }
+        if (b <= a)
+            continue;
+        const Gdiplus::RectF layout(
+            x, Px(kTopMargin) + static_cast<float>(l) * line_pitch_ - static_cast<float>(scroll_y_),
+            static_cast<float>(content_width_), static_cast<float>(content_height_));
+        g.DrawString(text_.c_str() + a, b - a, font_.get(), layout, format_.get(), &brush);
+    }
     return s;
+}
+
+bool LEdit::DrawsInParts(const Line& line) const {
+    if (line.length == 0 || boxes_[static_cast<size_t>(line.start)].Width <= 0)
+        return false;
+    const auto begin = text_.begin() + line.start;
+    return std::none_of(begin, begin + line.length, ShapedWithItsLine);
 }
 
 void LEdit::Refresh() {
@@ -1009,6 +1175,7 @@ void LEdit::PushRecord(int kind, std::wstring text, int position, int caret_afte
 }
 
 void LEdit::InsertAt(int position, const std::wstring& text, int caret_after) {
+    NoteChange(position, 0, static_cast<int>(text.size()));
     text_.insert(static_cast<size_t>(position), text);
     caret_ = anchor_ = caret_after;
     if (edit_open_)
@@ -1017,6 +1184,7 @@ void LEdit::InsertAt(int position, const std::wstring& text, int caret_after) {
 
 void LEdit::RemoveAt(int position, int count, int caret_after) {
     std::wstring removed = text_.substr(static_cast<size_t>(position), static_cast<size_t>(count));
+    NoteChange(position, count, 0);
     text_.erase(static_cast<size_t>(position), static_cast<size_t>(count));
     caret_ = anchor_ = caret_after;
     if (edit_open_)
@@ -1029,7 +1197,7 @@ void LEdit::AfterEdit() {
         edit_open_ = false;
     }
     goal_x_ = -1;
-    Relayout();
+    Layout(true);
     EnsureCaretVisible();
     // The caret is composed with the rest of the edit.
     PlaceCaretWindow(false);

@@ -166,7 +166,18 @@ private:
     void UpdateBars();
     void PlaceCaretWindow(bool repaint = true);
     void MakeFont();
-    void MeasureLine(Gdiplus::Graphics& g, const Line& line, float top);
+    // Lays the text out: whole, or only the lines the change since the last layout touched.
+    void Layout(bool change_only);
+    // The lines and boxes after the change, the rest of the text's boxes kept or moved; false when
+    // only a whole layout will do.
+    bool MeasureChange(Gdiplus::Graphics& g);
+    // Boxes of a line's characters from `first` up to `last` (indices in the line, -1 its end); the
+    // character before `first` stands where it was measured before.
+    void MeasureLine(Gdiplus::Graphics& g, const Line& line, float top, int first = 0, int last = -1);
+    // Old [at, at + removed) became new [at, at + inserted): joined to the change not yet laid out.
+    void NoteChange(int at, int removed, int inserted);
+    // The characters of a line that a part of the line drawn alone shows as the whole line does.
+    bool DrawsInParts(const Line& line) const;
 
     std::wstring text_;
     uint32_t color_;
@@ -190,6 +201,12 @@ private:
     // at its line's end), the line pitch and the content size the bars cover.
     std::vector<Line> lines_;
     std::vector<Gdiplus::RectF> boxes_;
+    bool laid_out_ = false;
+    // The text changed in one window since the last layout (in the text as it was then).
+    struct Change {
+        bool any = false;
+        int at = 0, removed = 0, inserted = 0;
+    } change_;
     float line_pitch_ = kDefaultEmSize;
     int content_width_ = 0, content_height_ = 0;
     int scroll_x_ = 0, scroll_y_ = 0;

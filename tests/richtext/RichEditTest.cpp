@@ -664,6 +664,61 @@ TEST_F(RichEditTest, CaretBlinkRedrawsAndPushesOnlyTheCaret) {
 
 // Typing breaks again only the rows it touched; what it leaves is what breaking the whole document
 // gives: the same rows, glyphs at the same places.
+// Typing into the middle of a long wrapped paragraph, scrolled as a user has it, changes rows down to
+// where the breaks come back: the edit then shows what the same text laid out and drawn whole shows.
+TEST_F(RichEditTest, TypingIntoALongParagraphShowsWhatTheTextDrawnWholeShows) {
+    edit_->SetWrap(true);
+    edit_->SetFixedWidth(true);
+    std::wstring text;
+    for (int i = 0; i < 60; ++i)
+        text += L"长段落 one long paragraph 继续写 ";
+    edit_->InsertText(text, 0, 0, false);
+    edit_->SetCaretOffset(static_cast<int>(text.size()) / 2);
+    const int caret_top = static_cast<int>(edit_->Document().Row(edit_->CaretRowIndex())->SlotTop());
+    edit_->SetScroll(0, caret_top - edit_->VisibleHeight() / 2);
+    ASSERT_GT(edit_->ScrollY(), 0);
+    Type(L"中a\bWW i\b\b便");
+    const LSurface typed = edit_->RenderContent();
+
+    LRichEdit whole;
+    ASSERT_TRUE(whole.CreateEdit(0, paper_.GetHandle(), 10, 10, 300, 200));
+    whole.SetWrap(true);
+    whole.SetFixedWidth(true);
+    whole.InsertText(edit_->GetText(), 0, 0, false);
+    whole.SetScroll(edit_->ScrollX(), edit_->ScrollY());
+    ASSERT_EQ(edit_->ScrollY(), whole.ScrollY());
+    const LSurface drawn = whole.RenderContent();
+    ASSERT_EQ(drawn.width(), typed.width());
+    ASSERT_EQ(drawn.height(), typed.height());
+    int differing = 0, inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            differing += typed.Pixel(x, y) != drawn.Pixel(x, y);
+            inked += (drawn.Pixel(x, y) >> 24) != 0;
+        }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(0, differing);
+
+    // Slanted characters reach past their boxes: typed among them, a row shows what it shows drawn
+    // whole.
+    edit_->SetCurrentFontParams(kDefaultFontFamily, 24, Gdiplus::FontStyleItalic | Gdiplus::FontStyleBold);
+    Type(L"fWf");
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Type(L"jW");
+    Type(L"\b");
+    const LSurface slanted = edit_->RenderContent();
+    edit_->SetPasswordMode(false); // forgets what was painted: every row drawn again
+    const LSurface redrawn = edit_->RenderContent();
+    differing = 0;
+    for (int y = 0; y < redrawn.height(); ++y) {
+        for (int x = 0; x < redrawn.width(); ++x)
+            differing += slanted.Pixel(x, y) != redrawn.Pixel(x, y);
+    }
+    EXPECT_EQ(0, differing);
+}
+
 TEST_F(RichEditTest, TypingLeavesTheRowsAWholeReflowGives) {
     edit_->SetWrap(true);
     edit_->SetFixedWidth(true);

@@ -238,6 +238,51 @@ TEST_F(LEditTest, ALongLineIsPlacedCharacterAfterCharacterToItsEnd) {
               edit_->PositionFromPoint(edit_->CaretRect(2 * kPairs).left + 5, edit_->CaretRect(0).top + 2));
 }
 
+// Typing into a long line and drawing it around the view give what the whole line gives: the places
+// of a text set whole, and the pixels of the line drawn whole.
+TEST_F(LEditTest, ALongLineTypedIntoIsPlacedAndDrawnAsTheWholeLine) {
+    std::wstring line;
+    for (int i = 0; line.size() < 1200; ++i)
+        line += i % 2 ? L"便签提醒，" : L"one long line ";
+    line.resize(1200);
+    edit_->SetText(line);
+    edit_->SetSelection(600, 600);
+    Type(L"ab便c\b");
+    Key(VK_DELETE);
+    std::wstring expected = line;
+    expected.insert(600, L"ab便");
+    expected.erase(603, 1);
+    ASSERT_EQ(expected, edit_->Text());
+    LEdit whole;
+    ASSERT_TRUE(whole.CreateEdit(0, paper_.GetHandle(), RECT{10, 10, 210, 130}));
+    whole.SetText(expected);
+    for (LEdit* e : {edit_.get(), &whole})
+        e->SetScroll(0, 0);
+    for (int i = 0; i <= static_cast<int>(expected.size()); ++i)
+        ASSERT_EQ(whole.CaretRect(i).left, edit_->CaretRect(i).left) << "at " << i;
+
+    // A line of 1000 characters alone is drawn whole; with a second line in view, around the view.
+    const std::wstring first = line.substr(0, 1000);
+    whole.SetText(first);
+    edit_->SetText(first + L"\nx");
+    ASSERT_EQ(whole.ContentWidth(), edit_->ContentWidth());
+    for (LEdit* e : {edit_.get(), &whole})
+        e->SetScroll(e->ContentWidth() / 2, 0);
+    ASSERT_GT(edit_->ScrollX(), 0);
+    ASSERT_EQ(whole.ScrollX(), edit_->ScrollX());
+    LSurface a = edit_->RenderContent(), b = whole.RenderContent();
+    const RECT row = whole.CaretRect(0);
+    int differing = 0, inked = 0;
+    for (int y = row.top; y < row.bottom; ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            differing += a.Pixel(x, y) != b.Pixel(x, y);
+            inked += (b.Pixel(x, y) >> 24) != 0;
+        }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(0, differing);
+}
+
 TEST_F(LEditTest, AFiveHundredLineTextScrollsToEveryLine) {
     std::wstring text;
     for (int i = 0; i < 500; ++i)
