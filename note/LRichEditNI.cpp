@@ -233,8 +233,7 @@ void LRichEditNI::SaveWritten() {
     // A change still waiting for its delayed save goes too, as when the box closes.
     if (!editing_ && !modified_)
         return;
-    if (handle_)
-        KillTimer(handle_, kSaveTimer);
+    StopSaveTimer();
     SaveAll();
 }
 
@@ -321,7 +320,7 @@ bool LRichEditNI::OnKillFocus(LWnd* new_focus) {
         bar->Detach();
     HideCaret();
     ClosePictureFrame();
-    KillTimer(handle_, kSaveTimer);
+    StopSaveTimer();
     // A box left shows no selection, as any text box that lost the focus.
     if (HasSelection())
         SetCaretOffset(CaretOffset());
@@ -374,8 +373,19 @@ void LRichEditNI::OnChanged() {
         SetMasks(true);
     FitToContent();
     UpdateScrollBars();
-    if (handle_ && !content_damaged_)
-        SetTimer(handle_, kSaveTimer, kSaveDelayMs, nullptr);
+    if (!handle_ || content_damaged_)
+        return;
+    // Saved once the writing pauses. The timer is armed once, not at every key: arming it is a
+    // round trip to the window server, a good part of a keystroke's own cost.
+    save_due_ = GetTickCount64() + kSaveDelayMs;
+    if (!save_armed_)
+        save_armed_ = SetTimer(handle_, kSaveTimer, kSaveDelayMs, nullptr) != 0;
+}
+
+void LRichEditNI::StopSaveTimer() {
+    if (handle_)
+        KillTimer(handle_, kSaveTimer);
+    save_armed_ = false;
 }
 
 void LRichEditNI::OnTimer(UINT_PTR timer_id) {
@@ -384,7 +394,12 @@ void LRichEditNI::OnTimer(UINT_PTR timer_id) {
         return;
     }
     if (timer_id == kSaveTimer) {
-        KillTimer(handle_, kSaveTimer);
+        const ULONGLONG now = GetTickCount64();
+        if (now < save_due_) {
+            SetTimer(handle_, kSaveTimer, static_cast<UINT>(save_due_ - now), nullptr);
+            return;
+        }
+        StopSaveTimer();
         SaveContent();
         return;
     }

@@ -164,6 +164,7 @@ private:
     // The bars' windows are made once the box is written in; until then the box draws their look.
     void UpdateScrollBars();
     void FitToContent();
+    void StopSaveTimer();
     int RowIconSide() const;
     void RecomputeIndent();
     int Ask(const std::wstring& text, int flags, int id);
@@ -176,5 +177,7 @@ private:
     bool older_elements_pending_ = false; // "lineheight"/"rowstates" still in the record
     bool fitting_ = false;
     bool loading_stored_ = false;
+    bool save_armed_ = false;
+    ULONGLONG save_due_ = 0; // GetTickCount64 when the writing paused long enough to save
     POINT menu_point_{};
 };

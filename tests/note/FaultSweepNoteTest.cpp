@@ -40,6 +40,7 @@ constexpr NoteRect kNoteRect{200, 150, 440, 370};
 const std::wstring kTemplate = L"20260102030405007_1";
 // The rich text box's timer that saves what was typed.
 constexpr UINT_PTR kSaveTimer = 60010;
+constexpr DWORD kSaveDelayMs = 2000;
 
 // Pictures and sounds the user picks, outside the data folder.
 std::wstring Outside() {
@@ -278,7 +279,9 @@ TEST_F(NoteSweep, TypingInARichTextBoxSavedWhenLeftAndByTheTimer) {
                 return false;
             box->StartEditing(5, 5);
             Type(*box, L" and new");
-            // The save timer's tick, without its two seconds.
+            // The save timer's tick once the writing has paused for its two seconds; an earlier
+            // tick only waits on.
+            Sleep(kSaveDelayMs);
             SendMessageW(box->GetHandle(), WM_TIMER, kSaveTimer, 0);
             return false;
         },

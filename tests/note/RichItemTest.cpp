@@ -656,3 +656,19 @@ TEST_F(RichItemTest, ABoxNotWrittenInDrawsItsScrollBarWithoutMakingItsWindows) {
             differing += before.Pixel(x, y) != after.Pixel(x, y);
     EXPECT_EQ(differing, 0);
 }
+
+TEST_F(RichItemTest, WritingIsSavedOnceItPausesForTwoSeconds) {
+    auto note = OpenNote({}, kBoxNoteRect);
+    LRichEditNI* box = note->AddRichItem(POINT{10, 10});
+    ASSERT_NE(box, nullptr);
+    auto saved = [&] {
+        std::string rtf;
+        return ReadFileBytes(box->ContentPath(), rtf) && rtf.find("ab") != std::string::npos;
+    };
+    Type(*box, L"a");
+    PumpFor(1200);
+    Type(*box, L"b");
+    PumpFor(1200);
+    EXPECT_FALSE(saved()); // still writing: 1.2 s since the last key
+    EXPECT_TRUE(PumpUntil(saved, 2000));
+}
