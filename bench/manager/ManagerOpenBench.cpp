@@ -3,6 +3,8 @@
 // card in view with its picture; the cards further down are drawn only when scrolled to. The floor in the
 // same run is reading the group's records into their summaries, which any list of the group must do. The
 // notes live in a group "bench_manager" beside the program; "sysconfig.xml" is put back as it was afterwards.
+// Under Wine one read of the group swings several times over between calls (the first after a window
+// is destroyed is fast, the next ones are not): the floor's median over several reads is printed too.
 //   bench_manager_open.exe          generate, measure, remove the group
 #include "base/AppPaths.h"
 #include "bench/BenchSupport.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,7 @@ constexpr int kBoxId = 200001;
 constexpr int kRuns = 3;
 constexpr int kWaitMs = 30000;
 constexpr double kTargetRatio = 3.0; // times the floor
+constexpr int kFloorReads = 3;       // per run
 constexpr wchar_t kGroup[] = L"bench_manager";
 
 // As the rich text box writes it, GBK bytes escaped: "便签提醒今天下午三点开会，" and Latin text.
@@ -103,12 +107,16 @@ int main() {
         std::printf("generated %d notes in %.0f ms\n", kNotes, Ms(t));
 
         double open_ms = 1e9, floor_ms = 1e9;
+        std::vector<double> floor_reads;
         size_t cards = 0, pictures = 0;
         for (int run = 0; run < kRuns; ++run) {
-            t = Clock::now();
-            const size_t rows = LoadNoteList(group_dir).size();
-            floor_ms = std::min(floor_ms, Ms(t));
-            (void)rows;
+            for (int read = 0; read < kFloorReads; ++read) {
+                t = Clock::now();
+                const size_t rows = LoadNoteList(group_dir).size();
+                floor_reads.push_back(Ms(t));
+                floor_ms = std::min(floor_ms, floor_reads.back());
+                (void)rows;
+            }
 
             // The manager opens on the group selected when it last closed.
             SysConfig::WriteText(L"lastsel", kGroup, L"manager");
@@ -140,6 +148,10 @@ int main() {
             open_ms, kRuns, cards, pictures);
         std::printf("floor: reading the group's %d summaries: %.0f ms best of %d\n", kNotes, floor_ms, kRuns);
         std::printf("ratio open / floor: %.1f (target at most %.1f)\n", open_ms / floor_ms, kTargetRatio);
+        std::sort(floor_reads.begin(), floor_reads.end());
+        const double floor_median = floor_reads[floor_reads.size() / 2];
+        std::printf("floor's median of %zu reads: %.0f ms; ratio open / that: %.1f\n", floor_reads.size(),
+                    floor_median, open_ms / floor_median);
         DeleteTree(group_dir);
         if (had_config)
             WriteFileAtomic(SysConfigPath(), config);
