@@ -280,8 +280,17 @@ struct DecodedPicture {
     std::shared_ptr<const LSurface> pixels; // premultiplied, at the picture's own size; none when large
 };
 
-std::mutex g_decoded_lock;
-std::deque<DecodedPicture> g_decoded; // the newest first
+struct DecodedCache {
+    std::mutex lock;
+    std::deque<DecodedPicture> pictures; // the newest first
+};
+
+// Never destroyed: windows drawn while the process ends still find it, and its surfaces must not
+// outlive GDI's teardown.
+DecodedCache& Decoded() {
+    static auto* cache = new DecodedCache;
+    return *cache;
+}
 
 // The file's picture measured, and its pixels when it is small; false when it does not load. A
 // large one's decoding is handed to `large` when asked for.
@@ -291,8 +300,8 @@ bool Decode(const std::wstring& path, DecodedPicture& out,
     if (!StampOf(path, stamp))
         return false;
     {
-        std::lock_guard<std::mutex> lock(g_decoded_lock);
-        for (const DecodedPicture& d : g_decoded) {
+        std::lock_guard<std::mutex> lock(Decoded().lock);
+        for (const DecodedPicture& d : Decoded().pictures) {
             if (d.path == path && d.stamp == stamp) {
                 out = d;
                 return true;
@@ -317,11 +326,12 @@ bool Decode(const std::wstring& path, DecodedPicture& out,
     } else if (large) {
         *large = std::move(file);
     }
-    std::lock_guard<std::mutex> lock(g_decoded_lock);
-    std::erase_if(g_decoded, [&](const DecodedPicture& d) { return d.path == path; });
-    g_decoded.push_front(out);
-    if (g_decoded.size() > kDecodedPictures)
-        g_decoded.pop_back();
+    DecodedCache& cache = Decoded();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    std::erase_if(cache.pictures, [&](const DecodedPicture& d) { return d.path == path; });
+    cache.pictures.push_front(out);
+    if (cache.pictures.size() > kDecodedPictures)
+        cache.pictures.pop_back();
     return true;
 }
 
