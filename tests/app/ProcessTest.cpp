@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <chrono>
@@ -1100,4 +1102,52 @@ TEST_F(Process, TheUpdateDialogOffersANewVersionUntilItIsSkipped) {
     Sleep(3000);
     EXPECT_EQ(FindTitled(again.pid(), L"发现新的版本..."), nullptr);
     Quit(again);
+}
+
+namespace {
+
+// The names of the modules loaded in a process, lower case.
+std::vector<std::wstring> ModulesOf(DWORD pid) {
+    std::vector<std::wstring> names;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process)
+        return names;
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (EnumProcessModules(process, modules, sizeof(modules), &bytes)) {
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < std::size(modules); ++i) {
+            wchar_t name[MAX_PATH] = {};
+            if (GetModuleBaseNameW(process, modules[i], name, MAX_PATH))
+                names.push_back(AsciiLower(name));
+        }
+    }
+    CloseHandle(process);
+    return names;
+}
+
+} // namespace
+
+// The libraries of the file dialogs (and printing behind them), of mail and of the web are loaded
+// when first used: a start with nothing to send or fetch carries none of them.
+TEST_F(Process, AStartLoadsNoDialogMailOrWebLibrary) {
+    StoreRunFolder(AsciiLower(ExeDir()));
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char looked[32];
+    std::snprintf(looked, sizeof(looked), "%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+    WriteBytes(ExeDir() + L"sysconfig.xml", std::string("<sysconfig>\r\n<updateinfo>\r\n<lassupdatetime>") +
+                                                looked +
+                                                "</lassupdatetime>\r\n</updateinfo>\r\n</sysconfig>\r\n");
+    WriteNoteIn(ExeDir() + L"NoteData\\NoteItems\\", L"n1", 300, 200, 0);
+    VelinProcess p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(WaitFor([&] { return !NoteWindowsOf(p.pid()).empty(); }));
+    Sleep(1000);
+    const std::vector<std::wstring> modules = ModulesOf(p.pid());
+    ASSERT_TRUE(std::count(modules.begin(), modules.end(), L"user32.dll"));
+    for (const wchar_t* late :
+         {L"comdlg32.dll", L"winspool.drv", L"crypt32.dll", L"secur32.dll", L"wininet.dll", L"winmm.dll"})
+        EXPECT_EQ(std::count(modules.begin(), modules.end(), late), 0) << late;
+    Quit(p);
 }

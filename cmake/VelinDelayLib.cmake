@@ -1,0 +1,25 @@
+# Script mode: writes a delay-load import library for NAME.dll to OUT, exporting every function the
+# toolchain's import library IMPORT_LIB names. Run by the build with NM and DLLTOOL of the toolchain.
+execute_process(COMMAND ${NM} ${IMPORT_LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} could not read ${IMPORT_LIB}")
+endif()
+# Only the names the library itself defines ("I"); its helper objects also refer to other DLLs'.
+string(REGEX MATCHALL "[ \t]I[ \t]__imp_[A-Za-z0-9_@?$]+" imports "${symbols}")
+list(TRANSFORM imports REPLACE "^[ \t]I[ \t]" "")
+list(REMOVE_DUPLICATES imports)
+list(TRANSFORM imports REPLACE "^__imp_" "")
+list(SORT imports)
+if(NOT imports)
+  message(FATAL_ERROR "${IMPORT_LIB} names no functions")
+endif()
+get_filename_component(folder ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
+set(def ${folder}/${NAME}.def)
+list(JOIN imports "\n" lines)
+file(WRITE ${def} "LIBRARY ${NAME}.dll\nEXPORTS\n${lines}\n")
+execute_process(COMMAND ${DLLTOOL} --input-def ${def} --dllname ${NAME}.dll --output-delaylib ${OUT}
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${DLLTOOL} could not make ${OUT}")
+endif()
