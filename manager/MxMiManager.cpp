@@ -128,6 +128,7 @@ void MxMiManager::SaveRect() {
 bool MxMiManager::OnCreate() {
     SetWindowLongW(handle_, GWL_STYLE, GetWindowLongW(handle_, GWL_STYLE) | WS_MINIMIZEBOX | WS_SYSMENU);
     LoadRect();
+    notes_.ReadAheadFirstGroup();
     const bool ok = MxMiCaption::OnCreate();
     LWndBatch batch(*this);
     SetWindowTextW(handle_, kNotesTitle);

@@ -177,10 +177,36 @@ void MxMiNList::SetNotes(const std::vector<NoteSummary>& rows) {
     }
 }
 
-void MxMiNList::Reload() {
-    std::wstring dir = folder_;
+namespace {
+
+std::wstring WithoutBackslash(std::wstring dir) {
     if (!dir.empty() && dir.back() == L'\\')
         dir.pop_back();
+    return dir;
+}
+
+} // namespace
+
+void MxMiNList::ReadAhead(const std::wstring& folder) {
+    const std::wstring dir = WithoutBackslash(folder);
+    if (ahead_.valid() || dir.empty())
+        return;
+    ahead_folder_ = dir;
+    // The worker has its own copy of the path and touches nothing of the list.
+    ahead_ = std::async(std::launch::async, [dir] { return LoadNoteList(dir + L'\\'); });
+}
+
+void MxMiNList::DropReadAhead() {
+    if (ahead_.valid())
+        ahead_.get();
+}
+
+void MxMiNList::Reload() {
+    const std::wstring dir = WithoutBackslash(folder_);
+    if (ahead_.valid() && !dir.empty() && dir == ahead_folder_) {
+        SetNotes(ahead_.get());
+        return;
+    }
     if (dir.empty() || !FolderExists(dir))
         return;
     SetNotes(LoadNoteList(dir + L'\\'));

@@ -7,6 +7,7 @@
 #include "store/NoteStore.h"
 #include "toolkit/MerlaList.h"
 
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -74,6 +75,11 @@ public:
     const std::wstring& Folder() const { return folder_; }
     // When the folder exists: the cards read again from it, only those passing the filter.
     void Reload();
+    // Starts reading the folder's summaries on a worker thread; the next Reload of that folder takes
+    // them instead of reading, so the read overlaps whatever the window does meanwhile.
+    void ReadAhead(const std::wstring& folder);
+    // A read ahead no Reload took is not kept for a later one.
+    void DropReadAhead();
     // The rows become the cards, only those passing the filter (what Reload does after reading).
     void SetNotes(const std::vector<NoteSummary>& rows);
     // No cards; selection and section marks stay.
@@ -133,6 +139,8 @@ protected:
     int filter_ = kFilterAll;
     std::wstring group_, mode_text_, filter_text_;
     std::wstring folder_;
+    std::wstring ahead_folder_;
+    std::future<std::vector<NoteSummary>> ahead_;
     // Marks of the sections by key; they outlive the cards.
     std::map<std::wstring, bool> marks_;
     std::vector<Band> bands_;

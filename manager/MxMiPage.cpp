@@ -100,7 +100,14 @@ bool MxMiPage::OnCreate() {
     // At once rather than posted: the group is read before the window first reaches the screen, which
     // then shows it drawn once, with its cards, instead of empty and again.
     ShowGroup(rows_.Selected());
+    PageCards().DropReadAhead();
     return ok;
+}
+
+void MxMiPage::ReadAheadFirstGroup() {
+    LoadState();
+    if (!last_sel_.empty())
+        PageCards().ReadAhead(PageStore().FolderOf(last_sel_));
 }
 
 void MxMiPage::LoadState() {

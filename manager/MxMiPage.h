@@ -86,6 +86,9 @@ public:
     // The page's two keys under "manager" in "sysconfig.xml".
     void SaveState();
     void LoadState();
+    // Before the page is made: starts reading the group it will open on, so that the read overlaps
+    // making the windows. Whatever the page's first showing does not take is dropped.
+    void ReadAheadFirstGroup();
 
     // --- StoreEvents: the page's share.
     void PostShowGroup(int group_row) override;

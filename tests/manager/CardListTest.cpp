@@ -402,6 +402,29 @@ TEST_F(CardList, ClosedNotesAreDrawnWithoutAWindowOrAWrite) {
     EXPECT_EQ(list.Cards()[0].note.name, L"quiet");
 }
 
+TEST_F(CardList, AReadAheadIsTakenOnceAndOnlyForItsOwnFolder) {
+    MakeNote(L"first", 200, 150);
+    list.SetFolder(NoteItemsDir());
+    list.ReadAhead(NoteItemsDir());
+    list.Reload();
+    ASSERT_EQ(list.Cards().size(), 1u);
+    MakeNote(L"second", 200, 150);
+    list.Reload();
+    EXPECT_EQ(list.Cards().size(), 2u);
+
+    list.ReadAhead(NoteItemsDir());
+    list.DropReadAhead();
+    MakeNote(L"third", 200, 150);
+    list.Reload();
+    EXPECT_EQ(list.Cards().size(), 3u);
+
+    const std::wstring elsewhere = DataDir() + L"elsewhere\\";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    list.ReadAhead(elsewhere);
+    list.Reload();
+    EXPECT_EQ(list.Cards().size(), 3u);
+}
+
 TEST_F(CardList, ExportWritesOnePictureFilePerNamedNote) {
     MakeNote(L"one", 200, 150);
     MakeNote(L"two", 120, 90);
