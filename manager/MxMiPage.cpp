@@ -80,7 +80,10 @@ bool MxMiPage::OnCreate() {
     PageCards().Create(table_.cards.id, table_.cards.text, 0, WS_CHILD | WS_VISIBLE, kGroupListWidth,
                        kTabHeight, std::max(1, W - kGroupListWidth),
                        std::max(1, H - kToolRowHeight - kTabHeight), handle_);
-    LoadState();
+    // The read ahead of the first group has just read it; nothing writes it in between.
+    if (!state_read_ahead_)
+        LoadState();
+    state_read_ahead_ = false;
     column_tab_.Subscribe(MxMiTab::kTabChanged, handle_);
     group_list_.Subscribe(MSG_MGR_SHOW_GROUP, handle_);
     group_list_.Subscribe(MxMiGroupList::kContextMenu, handle_);
@@ -106,6 +109,7 @@ bool MxMiPage::OnCreate() {
 
 void MxMiPage::ReadAheadFirstGroup() {
     LoadState();
+    state_read_ahead_ = true;
     if (!last_sel_.empty())
         PageCards().ReadAhead(PageStore().FolderOf(last_sel_));
 }

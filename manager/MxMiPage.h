@@ -153,6 +153,7 @@ private:
     std::vector<std::unique_ptr<MerlaBt>> tools_;
     MerlaLabel hint_;
     int pending_ = 0;
+    bool state_read_ahead_ = false; // LoadState already done for the coming OnCreate
     std::wstring last_sel_;
     std::vector<std::pair<std::wstring, std::wstring>> modes_; // group -> column mode text, in file order
 };
